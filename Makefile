@@ -1,0 +1,50 @@
+# The two commands of the README:
+#   make run   - set up, build, and start the saver full screen under Wine
+#   make test  - set up, build every preset and run every test
+# Developer targets: make build, make gallery, make fuzz [FUZZ_SECONDS=600], make bench, make clean
+
+JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
+CMAKE ?= cmake
+CTEST ?= ctest
+
+.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery fuzz bench clean
+
+setup:
+	@bash scripts/setup.sh
+
+native: setup
+	$(CMAKE) --preset native >/dev/null
+	$(CMAKE) --build --preset native -j $(JOBS)
+
+win32: native
+	$(CMAKE) --preset win32 >/dev/null
+	$(CMAKE) --build --preset win32 -j $(JOBS)
+
+win64: native
+	$(CMAKE) --preset win64 >/dev/null
+	$(CMAKE) --build --preset win64 -j $(JOBS)
+
+build: native win32 win64
+
+run: win32
+	@bash tests/harness/run-saver.sh
+
+test: build
+	@bash tests/harness/session.sh bash tests/harness/run-all-tests.sh
+
+gallery: native
+	@bash tools/gallery.sh
+
+fuzz: setup
+	$(CMAKE) --preset fuzz >/dev/null
+	$(CMAKE) --build --preset fuzz -j $(JOBS)
+	@bash tests/harness/run-fuzzers.sh $(FUZZ_SECONDS)
+
+bench: setup
+	$(CMAKE) --preset bench >/dev/null
+	$(CMAKE) --build --preset bench -j $(JOBS)
+	@bash tests/harness/run-benchmarks.sh
+
+clean:
+	rm -rf build

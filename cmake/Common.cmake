@@ -1,0 +1,112 @@
+# Shared settings for every preset.
+
+option(VELLMAR_SANITIZE "Build the native code with AddressSanitizer and UBSan" OFF)
+option(VELLMAR_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+
+# The media archive password: a build setting, handed to the packer through a file in the
+# build tree and compiled into the saver through a generated header. 21 ASCII characters.
+set(VELLMAR_ARCHIVE_PASSWORD "Kx7#qLm2@Rv9pT4!wZs8N" CACHE STRING "Password of the protected media archive")
+string(LENGTH "${VELLMAR_ARCHIVE_PASSWORD}" _pwlen)
+if(NOT _pwlen EQUAL 21)
+  message(FATAL_ERROR "VELLMAR_ARCHIVE_PASSWORD must be 21 ASCII characters")
+endif()
+
+# Generated files shared between the presets: the native build writes the assets here and
+# the Windows builds embed them.
+set(VELLMAR_ASSET_DIR "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH "Generated assets")
+set(VELLMAR_NATIVE_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH "Native build tree (tools)")
+
+set(VELLMAR_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
+file(MAKE_DIRECTORY "${VELLMAR_GENERATED_DIR}")
+
+# The password header is written without echoing its value.
+file(CONFIGURE OUTPUT "${VELLMAR_GENERATED_DIR}/ArchivePassword.h" CONTENT
+"#pragma once\n// Generated at configure time. Do not commit.\nstatic const char kArchivePassword[] = \"@VELLMAR_ARCHIVE_PASSWORD@\";\n" @ONLY)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/archive-password.txt" CONTENT "@VELLMAR_ARCHIVE_PASSWORD@" @ONLY)
+
+set(VELLMAR_WARNINGS -Wall -Wextra)
+
+if(NOT WIN32 AND VELLMAR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# vellmar_library(NAME SOURCES...): a static library with the project's warnings.
+function(vellmar_library name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
+endfunction()
+
+# vellmar_fuzzer(NAME SOURCE LIBS...): a libFuzzer target (fuzz preset, clang), and in the
+# other native builds a replay program, registered as a test, that runs the same entry point
+# once over every file of its corpus tests/data/fuzz/NAME.
+function(vellmar_fuzzer name source)
+  if(WIN32)
+    return()
+  endif()
+  if(VELLMAR_FUZZ)
+    add_executable(${name} ${source})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  else()
+    add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
+    target_link_libraries(${name}_replay PRIVATE ${ARGN})
+    add_test(NAME fuzz_replay.${name}
+      COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/tests/data/fuzz/${name})
+  endif()
+endfunction()
+
+# vellmar_asset(OUTPUT file... COMMAND ... DEPENDS ...): a generated asset under
+# VELLMAR_ASSET_DIR, made by the native build and embedded by the Windows builds.
+function(vellmar_asset)
+  cmake_parse_arguments(A "" "" "OUTPUT;COMMAND;DEPENDS" ${ARGN})
+  set(_outs)
+  foreach(o ${A_OUTPUT})
+    list(APPEND _outs ${VELLMAR_ASSET_DIR}/${o})
+  endforeach()
+  add_custom_command(OUTPUT ${_outs} COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLMAR_ASSET_DIR}
+    COMMAND ${A_COMMAND} DEPENDS ${A_DEPENDS} WORKING_DIRECTORY ${VELLMAR_ASSET_DIR} VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY VELLMAR_ASSET_OUTPUTS ${_outs})
+endfunction()
+
+# The archive password for build-time programs, as a file (never on a command line).
+set(VELLMAR_PASSWORD_FILE "${CMAKE_BINARY_DIR}/archive-password.txt")
+
+# vellmar_subsystem(NAME): the sources of the current folder (not its sub-folders) as two
+# static libraries. NAME holds the portable files and is built by every preset; NAME_win holds
+# the files that include a Windows or Direct3D header directly (windows.h, d3d8.h, ...) and is
+# built only for Windows. Extra libraries to link follow LIBS (portable) and WIN_LIBS.
+function(vellmar_subsystem name)
+  cmake_parse_arguments(S "" "" "LIBS;WIN_LIBS;EXCLUDE" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  set(_portable)
+  set(_win)
+  foreach(f ${_all})
+    get_filename_component(_n ${f} NAME)
+    if(_n IN_LIST S_EXCLUDE)
+      continue()
+    endif()
+    file(STRINGS ${f} _hits REGEX "^[ \t]*#[ \t]*include[ \t]*<(windows|d3d8|d3d8types|d3d8caps|mmsystem|commctrl|shellapi|winreg)\\.h>")
+    if(_hits)
+      list(APPEND _win ${f})
+    else()
+      list(APPEND _portable ${f})
+    endif()
+  endforeach()
+  if(NOT _portable)
+    set(_portable ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  vellmar_library(${name} ${_portable})
+  if(S_LIBS)
+    target_link_libraries(${name} PUBLIC ${S_LIBS})
+  endif()
+  if(WIN32 AND _win)
+    vellmar_library(${name}_win ${_win})
+    target_link_libraries(${name}_win PUBLIC ${name} ${S_WIN_LIBS})
+    set_property(GLOBAL APPEND PROPERTY VELLMAR_WIN_LIBS ${name}_win)
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELLMAR_PORTABLE_LIBS ${name})
+endfunction()

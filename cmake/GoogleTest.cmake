@@ -1,0 +1,24 @@
+# GoogleTest from Debian's sources (/usr/src/googletest), built for the current preset, so the
+# same framework runs natively and, cross-built with MinGW-w64, under Wine.
+if(NOT TARGET gtest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+include(GoogleTest)
+
+# vellmar_test(NAME SOURCES... LIBS lib...): one GoogleTest binary, its cases discovered by CTest.
+function(vellmar_test name)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_UNPARSED_ARGUMENTS})
+  target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} gtest_main gmock)
+  target_compile_definitions(${name} PRIVATE VELLMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(WIN32)
+    target_link_options(${name} PRIVATE -static)
+    set_target_properties(${name} PROPERTIES SUFFIX .exe)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,20 @@
+#pragma once
+// The user settings shared by every scene of the framework, with their built-in values
+// (what the record holds before the default-settings text is applied).
+#include <cstdint>
+
+struct SaverSettings {
+  int32_t ShowFPS = 0;
+  int32_t ExitOnMouseMove = 1;
+  int32_t ShowTime = 1;
+  int32_t Music = 1;
+  int32_t SFX = 1;
+  int32_t MusicVolume = 100;
+  int32_t Width = 800;
+  int32_t Height = 600;
+  int32_t BitCount = 32;
+  int32_t FSAA = 0;
+  int32_t UseDesktopSettings = 1;
+  uint8_t DigClock_24H = 0;
+  uint8_t GmCntrl = 100;
+};

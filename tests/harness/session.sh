@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# session.sh COMMAND...: runs COMMAND with an X display (the user's, or a private Xvfb on a
+# free display number) and a persistent wineserver in the test prefix, then ends both by
+# their PIDs. Exports DISPLAY, WINEPREFIX and VELLMAR_WINEPREFIX for the command.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+export VELLMAR_WINEPREFIX="${VELLMAR_WINEPREFIX:-$here/build/wineprefix}"
+export WINEPREFIX="$VELLMAR_WINEPREFIX"
+export WINEDEBUG="${WINEDEBUG:--all}"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+"$here/tests/harness/ensure-prefix.sh" || exit 1
+
+xvfb_pid=""
+wineserver_pid=""
+cleanup() {
+  [ -n "$wineserver_pid" ] && kill "$wineserver_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT INT TERM
+
+if [ "${VELLMAR_USE_XVFB:-1}" = 1 ] || [ -z "${DISPLAY:-}" ]; then
+  n=$(( 90 + RANDOM % 400 ))
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp +extension GLX >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    sleep 0.1
+  done
+fi
+
+wineserver -p -f >/dev/null 2>&1 &
+wineserver_pid=$!
+sleep 0.3
+
+"$@"
+rc=$?
+exit $rc
