@@ -15,6 +15,7 @@ endif()
 # the Windows builds embed them.
 set(VELLMAR_ASSET_DIR "${CMAKE_SOURCE_DIR}/build/assets" CACHE PATH "Generated assets")
 set(VELLMAR_NATIVE_DIR "${CMAKE_SOURCE_DIR}/build/native" CACHE PATH "Native build tree (tools)")
+file(MAKE_DIRECTORY "${VELLMAR_ASSET_DIR}")
 
 set(VELLMAR_GENERATED_DIR "${CMAKE_BINARY_DIR}/generated")
 file(MAKE_DIRECTORY "${VELLMAR_GENERATED_DIR}")
@@ -69,7 +70,12 @@ function(vellmar_asset)
   endforeach()
   add_custom_command(OUTPUT ${_outs} COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLMAR_ASSET_DIR}
     COMMAND ${A_COMMAND} DEPENDS ${A_DEPENDS} WORKING_DIRECTORY ${VELLMAR_ASSET_DIR} VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY VELLMAR_ASSET_OUTPUTS ${_outs})
+  # A target in the same folder as the command (a custom target elsewhere cannot depend on
+  # these files); `vellmar_assets` depends on all of them.
+  list(GET A_OUTPUT 0 _first)
+  string(MAKE_C_IDENTIFIER "asset_${_first}" _target)
+  add_custom_target(${_target} ALL DEPENDS ${_outs})
+  set_property(GLOBAL APPEND PROPERTY VELLMAR_ASSET_TARGETS ${_target})
 endfunction()
 
 # The archive password for build-time programs, as a file (never on a command line).
