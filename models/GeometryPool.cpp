@@ -1,0 +1,127 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "models/GeometryPool.h"
+
+#include <cstring>
+
+GeometryPool& GeometryPool::Instance() {
+  static GeometryPool pool;
+  return pool;
+}
+
+void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
+  if (device == nullptr) return;
+  device_ = device;
+  device_->GetViewport(&viewport_);
+}
+
+int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
+  if (device_ == nullptr || vertexCount_ >= kMaxVertexBuffers) return -1;
+  VertexEntry& e = vertices_[vertexCount_];
+  e = VertexEntry();
+  e.format = formatCode;
+  e.stride = VertexStride(formatCode);
+  const uint64_t bytes = static_cast<uint64_t>(vertexCount) * e.stride;
+  if (bytes <= 0xFFFFFFFFull) {
+    e.bytes = static_cast<UINT>(bytes);
+    if (FAILED(device_->CreateVertexBuffer(e.bytes, D3DUSAGE_WRITEONLY, formatCode, D3DPOOL_DEFAULT,
+                                           &e.buffer))) {
+      e.buffer = nullptr;
+    }
+  }
+  if (e.buffer == nullptr) e.bytes = 0;
+  return vertexCount_++;
+}
+
+int GeometryPool::CreateIndexBuffer(UINT indexCount) {
+  if (device_ == nullptr || indexCount_ >= kMaxIndexBuffers) return -1;
+  IndexEntry& e = indices_[indexCount_];
+  e = IndexEntry();
+  const uint64_t bytes = static_cast<uint64_t>(indexCount) * 2u;
+  if (bytes <= 0xFFFFFFFFull) {
+    e.bytes = static_cast<UINT>(bytes);
+    if (FAILED(device_->CreateIndexBuffer(e.bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
+                                          D3DPOOL_DEFAULT, &e.buffer))) {
+      e.buffer = nullptr;
+    }
+  }
+  if (e.buffer == nullptr) e.bytes = 0;
+  return indexCount_++;
+}
+
+void* GeometryPool::LockVertices(int handle) {
+  if (!ValidVertex(handle) || vertices_[handle].buffer == nullptr) return nullptr;
+  BYTE* data = nullptr;
+  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, 0))) return nullptr;
+  return data;
+}
+
+void GeometryPool::UnlockVertices(int handle) {
+  if (!ValidVertex(handle) || vertices_[handle].buffer == nullptr) return;
+  vertices_[handle].buffer->Unlock();
+}
+
+void GeometryPool::FillVertices(int handle, const void* source, UINT byteCount) {
+  if (source == nullptr) return;
+  void* data = LockVertices(handle);
+  if (data == nullptr) return;
+  const UINT n = byteCount < vertices_[handle].bytes ? byteCount : vertices_[handle].bytes;
+  std::memcpy(data, source, n);
+  UnlockVertices(handle);
+}
+
+uint16_t* GeometryPool::LockIndices(int handle) {
+  if (!ValidIndex(handle) || indices_[handle].buffer == nullptr) return nullptr;
+  BYTE* data = nullptr;
+  if (FAILED(indices_[handle].buffer->Lock(0, 0, &data, 0))) return nullptr;
+  return reinterpret_cast<uint16_t*>(data);
+}
+
+void GeometryPool::UnlockIndices(int handle) {
+  if (!ValidIndex(handle) || indices_[handle].buffer == nullptr) return;
+  indices_[handle].buffer->Unlock();
+}
+
+void GeometryPool::BindIndices(int handle) {
+  if (device_ == nullptr || !ValidIndex(handle)) return;
+  device_->SetIndices(indices_[handle].buffer, 0);
+}
+
+void GeometryPool::BindVertices(UINT stream, int handle) {
+  if (device_ == nullptr || !ValidVertex(handle)) return;
+  device_->SetStreamSource(stream, vertices_[handle].buffer, vertices_[handle].stride);
+}
+
+void GeometryPool::WriteScreenQuad(int handle, float x, float y, float w, float h, D3DCOLOR colour,
+                                   float u0, float v0, float u1, float v1) {
+  if (device_ == nullptr || !ValidVertex(handle)) return;
+  device_->GetViewport(&viewport_);
+  // Only a buffer of at least four screen vertices can take the quad.
+  if (vertices_[handle].stride != sizeof(ScreenVertex) || vertices_[handle].bytes < 4 * sizeof(ScreenVertex)) {
+    return;
+  }
+  void* data = LockVertices(handle);
+  if (data == nullptr) return;
+  // The buffer is write-only: the fields are written in place and none is read, so z and rhw
+  // keep what the owner wrote when it created the buffer.
+  ScreenRect rect;
+  rect.X = viewport_.X;
+  rect.Y = viewport_.Y;
+  rect.Width = viewport_.Width;
+  rect.Height = viewport_.Height;
+  PlaceScreenQuad(static_cast<ScreenVertex*>(data), rect, x, y, w, h, colour, u0, v0, u1, v1);
+  UnlockVertices(handle);
+}
+
+IDirect3DVertexBuffer8* GeometryPool::VertexBuffer(int handle) const {
+  return ValidVertex(handle) ? vertices_[handle].buffer : nullptr;
+}
+
+IDirect3DIndexBuffer8* GeometryPool::IndexBuffer(int handle) const {
+  return ValidIndex(handle) ? indices_[handle].buffer : nullptr;
+}
+
+UINT GeometryPool::Stride(int handle) const {
+  return ValidVertex(handle) ? vertices_[handle].stride : 0;
+}
