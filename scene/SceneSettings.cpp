@@ -1,0 +1,6 @@
+#include "scene/SceneSettings.h"
+
+SceneSettings& sceneDefaults() {
+  static SceneSettings defaults;
+  return defaults;
+}

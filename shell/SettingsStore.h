@@ -1,0 +1,31 @@
+#pragma once
+// The user settings in the registry: HKEY_CURRENT_USER\Software\Norvane Studio\Vellmar 3D
+// Screensaver, every value a REG_DWORD, booleans as 2/1 (see shell/SettingsRules.h).
+#include <windows.h>
+
+#include "shell/SaverSettings.h"
+#include "shell/SettingsRules.h"
+
+// The key under HKEY_CURRENT_USER that holds every stored setting of the saver and the scene.
+extern const char kSettingsKeyPath[];
+
+// A SettingsValueStore over an open registry key (not owned). Only a REG_DWORD of 4 bytes
+// counts as a stored value; anything else (a string, a value of another size) reads as 0,
+// which keeps the default.
+class RegistryValueStore : public SettingsValueStore {
+ public:
+  explicit RegistryValueStore(HKEY key) : key_(key) {}
+  uint32_t queryValue(const char* name) override;
+  void setValue(const char* name, uint32_t value) override;
+
+ private:
+  HKEY key_;
+};
+
+// Opens the key for reading (creating it when missing) and reads the stored values over the
+// record. Returns 0, or the error of opening the key with the record left as it was.
+LONG ReadSettings(SaverSettings& settings);
+
+// Opens the key for writing (creating it when missing), writes every value, flushes and
+// closes the key. A failed open loses the changes silently.
+void WriteSettings(const SaverSettings& settings);

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell/SettingsRules.h"
+
+namespace {
+
+// A value store over a map that records the order of its calls.
+class FakeStore : public SettingsValueStore {
+ public:
+  std::map<std::string, uint32_t> values;
+  std::vector<std::string> queried;
+  std::vector<std::string> written;
+
+  uint32_t queryValue(const char* name) override {
+    queried.push_back(name);
+    auto it = values.find(name);
+    return it == values.end() ? 0 : it->second;
+  }
+  void setValue(const char* name, uint32_t value) override {
+    written.push_back(name);
+    values[name] = value;
+  }
+};
+
+SaverSettings nonDefault() {
+  SaverSettings s;
+  s.ShowFPS = 1;
+  s.ExitOnMouseMove = 0;
+  s.ShowTime = 0;
+  s.Music = 0;
+  s.SFX = 0;
+  s.MusicVolume = 17;
+  s.Width = 1024;
+  s.Height = 768;
+  s.BitCount = 16;
+  s.FSAA = 4;
+  s.UseDesktopSettings = 0;
+  s.DigClock_24H = 1;
+  s.GmCntrl = 150;
+  return s;
+}
+
+void expectEqual(const SaverSettings& a, const SaverSettings& b) {
+  EXPECT_EQ(a.ShowFPS, b.ShowFPS);
+  EXPECT_EQ(a.ExitOnMouseMove, b.ExitOnMouseMove);
+  EXPECT_EQ(a.ShowTime, b.ShowTime);
+  EXPECT_EQ(a.Music, b.Music);
+  EXPECT_EQ(a.SFX, b.SFX);
+  EXPECT_EQ(a.MusicVolume, b.MusicVolume);
+  EXPECT_EQ(a.Width, b.Width);
+  EXPECT_EQ(a.Height, b.Height);
+  EXPECT_EQ(a.BitCount, b.BitCount);
+  EXPECT_EQ(a.FSAA, b.FSAA);
+  EXPECT_EQ(a.UseDesktopSettings, b.UseDesktopSettings);
+  EXPECT_EQ(a.DigClock_24H, b.DigClock_24H);
+  EXPECT_EQ(a.GmCntrl, b.GmCntrl);
+}
+
+}  // namespace
+
+TEST(SettingsRules, StoredBooleanTable) {
+  const struct {
+    uint32_t stored;
+    int32_t before, after;
+  } cases[] = {
+      {2, 0, 1}, {2, 1, 1}, {1, 1, 0}, {1, 0, 0},
+      {0, 1, 1}, {0, 0, 0}, {3, 1, 1}, {3, 0, 0}, {0xFFFFFFFF, 0, 0}, {0x102, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    int32_t wide = c.before;
+    applyStoredBool(c.stored, wide);
+    EXPECT_EQ(wide, c.after);
+    uint8_t narrow = static_cast<uint8_t>(c.before);
+    applyStoredBool(c.stored, narrow);
+    EXPECT_EQ(narrow, c.after);
+  }
+  EXPECT_EQ(storedBool(1), 2u);
+  EXPECT_EQ(storedBool(5), 2u);
+  EXPECT_EQ(storedBool(0), 1u);
+}
+
+TEST(SettingsRules, StoredNumberTable) {
+  const struct {
+    uint32_t stored;
+    int32_t number;
+    uint8_t byte;
+  } cases[] = {
+      {0, 50, 100},                // 0 keeps the defaults
+      {1, 1, 1},
+      {640, 640, 128},             // the byte takes the low 8 bits
+      {300, 300, 44},
+      {256, 256, 0},               // non-zero stored value whose low 8 bits are 0
+      {0xFFFFFFFF, -1, 255},       // no range checks here
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    int32_t n = 50;
+    applyStoredNumber(c.stored, n);
+    EXPECT_EQ(n, c.number);
+    uint8_t b = 100;
+    applyStoredByte(c.stored, b);
+    EXPECT_EQ(b, c.byte);
+  }
+}
+
+TEST(SettingsRules, EmptyStoreKeepsEveryValueAndReadsInOrder) {
+  FakeStore store;
+  SaverSettings s = nonDefault();
+  readSaverSettings(store, s);
+  expectEqual(s, nonDefault());
+  const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "GmCntrl", "ShowTime", "ExitOnMouseMove",
+                                          "SFX", "Music", "MusicVolume", "UseDesktopSettings", "Height",
+                                          "Width", "BitCount", "FSAA"};
+  EXPECT_EQ(store.queried, order);
+}
+
+TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
+  FakeStore store;
+  const SaverSettings written = nonDefault();
+  writeSaverSettings(store, written);
+  const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX",
+                                          "Music", "UseDesktopSettings", "GmCntrl", "Height", "Width",
+                                          "BitCount", "FSAA", "MusicVolume"};
+  EXPECT_EQ(store.written, order);
+  EXPECT_EQ(store.values["ShowFPS"], 2u);
+  EXPECT_EQ(store.values["ShowTime"], 1u);
+  EXPECT_EQ(store.values["DigClock_24H"], 2u);
+  EXPECT_EQ(store.values["GmCntrl"], 150u);
+  EXPECT_EQ(store.values["FSAA"], 4u);
+
+  SaverSettings read;  // the built-in values, which differ from the written ones everywhere
+  readSaverSettings(store, read);
+  expectEqual(read, written);
+}
+
+TEST(SettingsRules, ZeroNumbersAndOddBooleansKeepDefaults) {
+  FakeStore store;
+  for (const char* b : {"ShowFPS", "ShowTime", "ExitOnMouseMove", "SFX", "Music", "UseDesktopSettings",
+                        "DigClock_24H"})
+    store.values[b] = 3;
+  for (const char* n : {"MusicVolume", "Width", "Height", "BitCount", "FSAA", "GmCntrl"}) store.values[n] = 0;
+  SaverSettings s = nonDefault();
+  readSaverSettings(store, s);
+  expectEqual(s, nonDefault());
+}

@@ -1,0 +1,29 @@
+#include <windows.h>
+
+#include "text/CustomResource.h"
+#include "text/DefaultSettingsFile.h"
+#include "text/DefaultSettingsResource.h"
+
+namespace {
+
+std::string& keptWebSiteUrl() {
+  static std::string url;
+  return url;
+}
+
+void showDefaultsMessage(const std::string& text, const std::string& caption) {
+  MessageBoxA(nullptr, text.c_str(), caption.c_str(), MB_OK);
+}
+
+}  // namespace
+
+void applyDefaultSettings(SaverSettings& defaults, SceneSettings& sceneDefaults) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  if (!findCustomData(kDefaultSettingsResourceId, data, size)) return;
+  DefaultSettingsFile file(showDefaultsMessage);
+  file.parseDefaults(data, size);
+  applyDefaultsFromFile(file, defaults, sceneDefaults, keptWebSiteUrl());
+}
+
+const std::string& mainWebSiteUrl() { return keptWebSiteUrl(); }
