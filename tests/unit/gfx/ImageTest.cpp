@@ -1,0 +1,217 @@
+#include "gfx/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(VELLMAR_SOURCE_DIR) + "/tests/data/images/" + name, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t At(const gfx::Image& image, int x, int y) {
+  return image.pixels[static_cast<size_t>(y) * image.width + x];
+}
+
+// Channel distance of two ARGB pixels (largest difference of the four bytes).
+int Distance(uint32_t a, uint32_t b) {
+  int d = 0;
+  for (int c = 0; c < 32; c += 8) {
+    d = std::max(d, std::abs(static_cast<int>((a >> c) & 0xFF) - static_cast<int>((b >> c) & 0xFF)));
+  }
+  return d;
+}
+
+struct QuadCase {
+  const char* file;
+  bool alpha;
+  int tolerance;
+  uint32_t topLeft, topRight, bottomLeft, bottomRight;
+};
+
+}  // namespace
+
+// Each fixture holds four quadrants; orientation (TGA and BMP rows are stored bottom-up),
+// channel order and alpha must come out as the picture shows them.
+TEST(DecodeImage, QuadrantsOfEveryFormat) {
+  const QuadCase cases[] = {
+      {"quad_24.bmp", false, 0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
+      {"quad_24.tga", false, 0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
+      {"quad_32_rle.tga", true, 1, 0xFFFF0000, 0x8000FF00, 0x000000FF, 0xFFFFFFFF},
+      {"quad.jpg", false, 12, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF},
+  };
+  for (const QuadCase& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> bytes = ReadFixture(c.file);
+    ASSERT_FALSE(bytes.empty());
+    gfx::Image image;
+    ASSERT_TRUE(gfx::DecodeImage(bytes.data(), bytes.size(), image));
+    EXPECT_EQ(image.hasAlpha, c.alpha);
+    EXPECT_EQ(gfx::NaturalFormat(image), c.alpha ? gfx::PixelFormat::A8R8G8B8 : gfx::PixelFormat::X8R8G8B8);
+    ASSERT_EQ(image.width, image.height);
+    const int q = image.width / 4;  // a pixel well inside each quadrant
+    const int f = image.width - 1 - q;
+    // The blue quadrant of the RLE picture is fully transparent: compare its alpha only.
+    EXPECT_LE(Distance(At(image, q, q), c.topLeft), c.tolerance);
+    EXPECT_LE(Distance(At(image, f, q), c.topRight), c.tolerance);
+    if (c.bottomLeft >> 24 == 0) {
+      EXPECT_EQ(At(image, q, f) >> 24, 0u);
+    } else {
+      EXPECT_LE(Distance(At(image, q, f), c.bottomLeft), c.tolerance);
+    }
+    EXPECT_LE(Distance(At(image, f, f), c.bottomRight), c.tolerance);
+  }
+}
+
+TEST(DecodeImage, GreyTgaAndOddSizes) {
+  std::vector<uint8_t> bytes = ReadFixture("grey_6x3.tga");
+  gfx::Image image;
+  ASSERT_TRUE(gfx::DecodeImage(bytes.data(), bytes.size(), image));
+  EXPECT_EQ(image.width, 6);
+  EXPECT_EQ(image.height, 3);
+  EXPECT_FALSE(image.hasAlpha);
+  for (uint32_t p : image.pixels) {
+    EXPECT_EQ(p >> 24, 0xFFu);
+    EXPECT_EQ((p >> 16) & 0xFF, p & 0xFF);  // grey: red equals blue
+  }
+  bytes = ReadFixture("odd_6x3.bmp");
+  ASSERT_TRUE(gfx::DecodeImage(bytes.data(), bytes.size(), image));
+  EXPECT_EQ(At(image, 5, 2), 0xFF336699u);
+  const gfx::TextureLayout t = gfx::PlanTextureLayout(image, 0, 0, 0, gfx::PixelFormat::Unknown);
+  EXPECT_EQ(t.width, 8u);
+  EXPECT_EQ(t.height, 4u);
+  EXPECT_EQ(t.levels, 4u);  // 8x4, 4x2, 2x1, 1x1
+  EXPECT_EQ(t.format, gfx::PixelFormat::X8R8G8B8);
+}
+
+TEST(DecodeImage, RefusesBadBytes) {
+  gfx::Image image;
+  const std::vector<uint8_t> truncated = ReadFixture("truncated.jpg");
+  EXPECT_FALSE(gfx::DecodeImage(truncated.data(), truncated.size(), image));
+  EXPECT_TRUE(image.pixels.empty());
+  const uint8_t junk[] = "this is no picture at all";
+  EXPECT_FALSE(gfx::DecodeImage(junk, sizeof(junk), image));
+  EXPECT_FALSE(gfx::DecodeImage(nullptr, 10, image));
+  // Every prefix of a good TGA is refused or decodes to the full size, never beyond the bytes.
+  const std::vector<uint8_t> tga = ReadFixture("quad_32_rle.tga");
+  for (size_t n = 0; n < tga.size(); ++n) {
+    std::vector<uint8_t> part(tga.begin(), tga.begin() + n);
+    if (gfx::DecodeImage(part.data(), part.size(), image)) {
+      EXPECT_EQ(image.pixels.size(), 64u);
+    }
+  }
+  // A TGA header claiming 65535 x 65535 is refused before anything is allocated.
+  uint8_t huge[18 + 16] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 8};
+  EXPECT_FALSE(gfx::DecodeImage(huge, sizeof(huge), image));
+}
+
+TEST(TextureLayout, PowersOfTwoAndExplicitRequests) {
+  EXPECT_EQ(gfx::NextPowerOfTwo(0), 1u);
+  EXPECT_EQ(gfx::NextPowerOfTwo(1), 1u);
+  EXPECT_EQ(gfx::NextPowerOfTwo(255), 256u);
+  EXPECT_EQ(gfx::NextPowerOfTwo(256), 256u);
+  EXPECT_EQ(gfx::NextPowerOfTwo(257), 512u);
+  EXPECT_EQ(gfx::NextPowerOfTwo(0x80000001u), 0x80000000u);
+  EXPECT_EQ(gfx::FullMipLevels(1, 1), 1u);
+  EXPECT_EQ(gfx::FullMipLevels(256, 256), 9u);
+  EXPECT_EQ(gfx::FullMipLevels(256, 16), 9u);
+  gfx::Image image;
+  image.width = 300;
+  image.height = 100;
+  image.hasAlpha = true;
+  gfx::TextureLayout t = gfx::PlanTextureLayout(image, 256, 256, 0, gfx::PixelFormat::R5G6B5);
+  EXPECT_EQ(t.width, 256u);
+  EXPECT_EQ(t.height, 256u);
+  EXPECT_EQ(t.levels, 9u);
+  EXPECT_EQ(t.format, gfx::PixelFormat::R5G6B5);
+  t = gfx::PlanTextureLayout(image, 0, 0, 20, gfx::PixelFormat::Unknown);
+  EXPECT_EQ(t.width, 512u);
+  EXPECT_EQ(t.height, 128u);
+  EXPECT_EQ(t.levels, 10u);  // limited to the full chain
+  EXPECT_EQ(t.format, gfx::PixelFormat::A8R8G8B8);
+  t = gfx::PlanTextureLayout(image, 0, 0, 1, gfx::PixelFormat::Unknown);
+  EXPECT_EQ(t.levels, 1u);
+}
+
+TEST(ResizeImage, KeepsFlatColourAndSmoothsEdges) {
+  gfx::Image flat;
+  flat.width = 37;
+  flat.height = 11;
+  flat.pixels.assign(37 * 11, 0xFF4080C0u);
+  const gfx::Image up = gfx::ResizeImage(flat, 64, 16);
+  ASSERT_EQ(up.pixels.size(), 64u * 16u);
+  for (uint32_t p : up.pixels) EXPECT_LE(Distance(p, 0xFF4080C0u), 1);
+
+  // Black left half, white right half, down to 8 x 1: monotone across, ends near the extremes.
+  gfx::Image step;
+  step.width = 64;
+  step.height = 4;
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 64; ++x) step.pixels.push_back(x < 32 ? 0xFF000000u : 0xFFFFFFFFu);
+  const gfx::Image down = gfx::ResizeImage(step, 8, 1);
+  ASSERT_EQ(down.pixels.size(), 8u);
+  EXPECT_LE(down.pixels[0] & 0xFF, 8u);
+  EXPECT_GE(down.pixels[7] & 0xFF, 247u);
+  for (int x = 1; x < 8; ++x) EXPECT_GE(down.pixels[x] & 0xFF, down.pixels[x - 1] & 0xFF);
+  for (uint32_t p : down.pixels) EXPECT_EQ(p >> 24, 0xFFu);
+}
+
+TEST(HalveImage, BoxAverageDownToOnePixel) {
+  gfx::Image image;
+  image.width = 4;
+  image.height = 2;
+  image.hasAlpha = true;
+  image.pixels = {0xFF000000, 0xFFFFFFFF, 0x00000000, 0x00000000,
+                  0xFFFFFFFF, 0xFF000000, 0x80204060, 0x80204060};
+  const gfx::Image half = gfx::HalveImage(image);
+  ASSERT_EQ(half.width, 2);
+  ASSERT_EQ(half.height, 1);
+  EXPECT_EQ(half.pixels[0], 0xFF808080u);
+  EXPECT_EQ(half.pixels[1], 0x40102030u);
+  gfx::Image one = gfx::HalveImage(half);
+  EXPECT_EQ(one.width, 1);
+  EXPECT_EQ(one.height, 1);
+  EXPECT_EQ(gfx::HalveImage(one).pixels.size(), 1u);
+}
+
+TEST(ConvertPixels, EveryLayoutWithPitch) {
+  gfx::Image image;
+  image.width = 2;
+  image.height = 2;
+  image.pixels = {0xFFFF0000, 0x7F00FF00, 0x000000FF, 0xFFFFFFFF};
+  struct Case {
+    gfx::PixelFormat format;
+    uint32_t expect[4];
+  } cases[] = {
+      {gfx::PixelFormat::A8R8G8B8, {0xFFFF0000, 0x7F00FF00, 0x000000FF, 0xFFFFFFFF}},
+      {gfx::PixelFormat::X8R8G8B8, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF}},
+      {gfx::PixelFormat::R5G6B5, {0xF800, 0x07E0, 0x001F, 0xFFFF}},
+      {gfx::PixelFormat::A1R5G5B5, {0xFC00, 0x03E0, 0x001F, 0xFFFF}},
+      {gfx::PixelFormat::X1R5G5B5, {0xFC00, 0x83E0, 0x801F, 0xFFFF}},
+      {gfx::PixelFormat::A4R4G4B4, {0xFF00, 0x70F0, 0x000F, 0xFFFF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.format));
+    const uint32_t bpp = gfx::BytesPerPixel(c.format);
+    const size_t pitch = 2 * bpp + 3;  // rows padded, as a locked surface may be
+    std::vector<uint8_t> dst(pitch * 2, 0xAB);
+    ASSERT_TRUE(gfx::ConvertPixels(image, c.format, dst.data(), pitch));
+    for (int i = 0; i < 4; ++i) {
+      uint32_t v = 0;
+      std::memcpy(&v, dst.data() + (i / 2) * pitch + (i % 2) * bpp, bpp);
+      EXPECT_EQ(v, c.expect[i]) << "pixel " << i;
+    }
+    EXPECT_EQ(dst[2 * bpp], 0xAB);  // padding untouched
+  }
+  std::vector<uint8_t> dst(64);
+  EXPECT_FALSE(gfx::ConvertPixels(image, gfx::PixelFormat::Unknown, dst.data(), 16));
+  EXPECT_FALSE(gfx::ConvertPixels(image, gfx::PixelFormat::A8R8G8B8, dst.data(), 4));  // pitch too small
+}
