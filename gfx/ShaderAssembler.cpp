@@ -190,6 +190,9 @@ class Assembler {
   unsigned program_ = 0;  // 0 until the version is read
   unsigned line_ = 1;
   bool inBlockComment_ = false;
+  unsigned commentLine_ = 0;
+  int phaseTexture_ = 0;  // texture and arithmetic slots used in the current pixel phase
+  int phaseSlots_ = 0;
   bool sawInstruction_ = false;  // anything but def
   bool afterPhase_ = false;
   bool phaseArith_ = false;  // an arithmetic instruction in the current phase
@@ -211,7 +214,14 @@ class Assembler {
       pos = end + 1;
       ++line_;
     }
-    if (program_ == 0) fail("missing program version (vs.1.1 or ps.1.4)");
+    if (inBlockComment_) {
+      line_ = commentLine_;
+      fail("unterminated /* comment");
+    }
+    if (program_ == 0) {
+      line_ = 1;
+      fail("missing program version (vs.1.1 or ps.1.4)");
+    }
     out_.push_back(kEnd);
   }
 
@@ -233,6 +243,7 @@ class Assembler {
       if (c == ';' || (c == '/' && i + 1 < n && s[i + 1] == '/')) break;
       if (c == '/' && i + 1 < n && s[i + 1] == '*') {
         inBlockComment_ = true;
+        commentLine_ = line_;
         i += 2;
         continue;
       }
@@ -356,7 +367,15 @@ class Assembler {
       if (afterPhase_) fail("phase may appear only once");
       afterPhase_ = true;
       phaseArith_ = false;
+      phaseTexture_ = 0;
+      phaseSlots_ = 0;
     }
+    // ps.1.4 runs at most 6 texture and 8 arithmetic instructions (a co-issued pair is one)
+    // in each phase.
+    if (program_ == kPixel && op->kind == Kind::Texture && ++phaseTexture_ > 6)
+      fail("a phase holds at most 6 texture instructions");
+    if (program_ == kPixel && op->kind == Kind::Arith && !coIssue && ++phaseSlots_ > 8)
+      fail("a phase holds at most 8 arithmetic instructions");
     if (op->kind == Kind::Texture && phaseArith_)
       fail(quoted(name) + " must come before the arithmetic instructions of its phase");
     if (op->kind == Kind::Arith) phaseArith_ = true;
