@@ -1,0 +1,25 @@
+#pragma once
+// The display devices of the desktop, listed once at start-up. The multi-monitor functions
+// are looked up at run time; without them the machine is one primary display "DISPLAY".
+#include <windows.h>
+
+struct MonitorInfo {
+  HMONITOR monitor;  // null when the device is not attached to the desktop
+  RECT rect;         // the device's area of the virtual screen
+  HWND window;       // the saver window on it (full-screen runs)
+};
+
+constexpr int kMaxMonitors = 9;
+
+// The platform functions the listing relies on. Tests hand in their own to describe several
+// display devices; by default they come from user32 (or the single-display fallback).
+struct DisplayFunctions {
+  BOOL(WINAPI* enumDisplayDevices)(LPCSTR, DWORD, PDISPLAY_DEVICEA, DWORD);
+  BOOL(WINAPI* enumDisplaySettings)(LPCSTR, DWORD, DEVMODEA*);
+  HMONITOR(WINAPI* monitorFromRect)(LPCRECT, DWORD);
+};
+
+DisplayFunctions SystemDisplayFunctions();
+
+// Fills monitors (up to kMaxMonitors) and returns their number.
+int EnumerateMonitors(MonitorInfo monitors[kMaxMonitors], const DisplayFunctions& fns);

@@ -1,0 +1,114 @@
+#pragma once
+// The screen-saver framework: process entry, run modes, saver windows, the main loop with its
+// frame timing, device creation and the ordered shutdown. A scene derives from SaverApp and
+// overrides the hooks; exactly one application object exists per process.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstdint>
+
+#include "shell/AdapterCatalog.h"
+#include "shell/CommandLine.h"
+#include "shell/D3D8Compat.h"
+#include "shell/Logger.h"
+#include "shell/Monitors.h"
+#include "shell/SaverSettings.h"
+
+class SaverApp;
+
+// The process-wide pointer to the application object, set by its constructor.
+extern SaverApp* g_saverApp;
+
+class SaverApp {
+ public:
+  SaverApp();
+  virtual ~SaverApp();
+  SaverApp(const SaverApp&) = delete;
+  SaverApp& operator=(const SaverApp&) = delete;
+
+  // Hooks, in slot order. The shell's own versions are the defaults a scene replaces.
+  virtual void SetNames();
+  virtual void ReadSceneSettings();
+  virtual void WriteSceneSettings();
+  virtual void RestoreSceneDefaults();
+  virtual void InitSceneDialogControls(HWND dialog);
+  virtual INT_PTR SceneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  virtual void StartScene();
+  virtual void StopScene();
+  virtual HRESULT InitDeviceState(IDirect3DDevice8* device);
+  virtual HRESULT ShowLoadingScreen(IDirect3DDevice8* device);
+  virtual HRESULT CreateSceneObjects(IDirect3DDevice8* device);
+  virtual HRESULT LoadSceneTextures(IDirect3DDevice8* device);
+  virtual HRESULT FrameMove(IDirect3DDevice8* device, float elapsedMs);
+  virtual HRESULT Render(IDirect3DDevice8* device);
+  virtual HRESULT DeleteSceneObjects();
+
+  // Entry and run modes. commandLine null: the process command line.
+  void Startup(HINSTANCE instance, const char* commandLine = nullptr);
+  int Run();
+
+  // Windows, loop and shutdown.
+  HRESULT CreateSaverWindows();
+  HRESULT RunLoop();
+  HRESULT FrameStep();
+  int RequestClose();
+  void Shutdown();
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  // Device creation: 0, 1 (desktop mode unreadable) or 2 (no device).
+  int CreateSaverDevice(HWND window);
+
+  // Preview, monitors and the screen-saver password.
+  void PreparePasswordCheck();
+  void ChangeScreenSaverPassword();
+  void PaintPreview(HWND window);
+
+  // The configuration dialog of the Configure mode.
+  void ShowConfigDialog();
+
+  // How the run reaches the platform; tests may replace these before Startup.
+  Direct3DCreate8Fn direct3DCreate = nullptr;
+  DisplayFunctions displayFunctions{};
+
+  // State.
+  bool stopRequested = false;
+  bool canRun = false;
+  HWND commandWindow = nullptr;
+  RunMode mode = Configure;
+  HINSTANCE instance = nullptr;
+  HWND mainWindow = nullptr;
+  MonitorInfo monitors[kMaxMonitors] = {};
+  int32_t monitorCount = 0;
+  HMODULE passwordModule = nullptr;
+  bool previewPump = false;
+  bool isWin9x = false;
+  char windowTitle[30] = {};
+  char windowClass[30] = {};
+  BOOL(WINAPI* verifyPassword)(HWND) = nullptr;
+  SaverSettings settings;
+  bool sfxOffered = true;
+  AdapterCatalog catalog;
+  IDirect3DDevice8* device = nullptr;
+  uint8_t overlayColour[3] = {255, 255, 255};
+  int32_t digitGlyphs[15];
+  int32_t overlayQuad = -1;
+  int32_t frameParity = 1;
+  int32_t framesLastSecond = 0;
+  int32_t frameCounter = 0;
+  float lastFrameTime = 0.0f;
+  HBITMAP previewBitmap = nullptr;
+  int32_t mouseMoveBudget = 30;
+  D3DPRESENT_PARAMETERS presentParams = {};
+  Logger logger;
+
+  // The factory defaults, kept for "Restore Defaults".
+  SaverSettings defaultSettings;
+
+ protected:
+  // Copies a name into one of the 29-character name fields.
+  static void SetName(char (&field)[30], const char* text);
+};
+
+// The window procedure of every saver window.
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,92 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "shell/SaverApp.h"
+
+#include <cstring>
+
+#include "shell/GammaRamp.h"
+
+int SaverApp::CreateSaverDevice(HWND window) {
+  IDirect3D8* d3d = catalog.d3d;
+  if (!d3d || catalog.adapterCount == 0) return 2;
+
+  D3DDISPLAYMODE desktop;
+  std::memset(&desktop, 0, sizeof desktop);
+  const bool desktopOk = SUCCEEDED(d3d->GetAdapterDisplayMode(0, &desktop));
+  if (!desktopOk && settings.UseDesktopSettings) {
+    logger.Write("Cant get Desktop DisplayMode!");
+    return 1;
+  }
+
+  DeviceInfo& dev = catalog.current();
+  const ModeInfo& mode = dev.modes[dev.currentMode];
+  std::memset(&presentParams, 0, sizeof presentParams);
+  if (!settings.UseDesktopSettings) {
+    presentParams.BackBufferWidth = mode.width;
+    presentParams.BackBufferHeight = mode.height;
+    presentParams.BackBufferFormat = static_cast<D3DFORMAT>(mode.format);
+  } else {
+    RECT client = {0, 0, 0, 0};
+    if (window) GetClientRect(window, &client);
+    presentParams.BackBufferWidth = static_cast<UINT>(client.right - client.left);
+    presentParams.BackBufferHeight = static_cast<UINT>(client.bottom - client.top);
+    presentParams.BackBufferFormat =
+        desktop.Format == D3DFMT_R8G8B8 ? D3DFMT_R5G6B5 : desktop.Format;
+  }
+  presentParams.Windowed = FALSE;
+  presentParams.BackBufferCount = 1;
+  presentParams.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  presentParams.FullScreen_RefreshRateInHz = D3DPRESENT_RATE_DEFAULT;
+  presentParams.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(dev.currentMultiSample);
+  presentParams.EnableAutoDepthStencil = TRUE;
+  presentParams.AutoDepthStencilFormat = dev.depthFormat;
+  presentParams.hDeviceWindow = window;
+
+  const D3DFORMAT format = presentParams.BackBufferFormat;
+  if (FAILED(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, format, format,
+                                         presentParams.AutoDepthStencilFormat)))
+    presentParams.AutoDepthStencilFormat = D3DFMT_D16;
+  if (FAILED(d3d->CheckDeviceMultiSampleType(0, D3DDEVTYPE_HAL, format, FALSE,
+                                             presentParams.MultiSampleType)))
+    presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
+
+  // D3DDEVCAPS_TLVERTEXSYSTEMMEMORY (0x40) together with vertex shaders of at least 1.0.
+  const DWORD behaviour = ((dev.caps.DevCaps & 0x40) && dev.caps.VertexShaderVersion >= 0xFFFE0100)
+                              ? D3DCREATE_HARDWARE_VERTEXPROCESSING
+                              : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+
+  device = nullptr;
+  HRESULT hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, behaviour, &presentParams, &device);
+  if (FAILED(hr) || !device) {
+    device = nullptr;
+    logger.Write("Cant create HAL D3D_Device, try use safe mode.");
+    presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
+    presentParams.AutoDepthStencilFormat = D3DFMT_D16;
+    presentParams.BackBufferFormat = D3DFMT_R5G6B5;
+    presentParams.BackBufferWidth = 640;
+    presentParams.BackBufferHeight = 480;
+    hr = d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
+                           &presentParams, &device);
+    if (FAILED(hr) || !device) {
+      device = nullptr;
+      logger.Write("Cant create any HAL D3D_Device!");
+      return 2;
+    }
+  }
+
+  // textures and buffers: the texture store and the geometry pool get the device here.
+
+  D3DGAMMARAMP ramp;
+  device->GetGammaRamp(&ramp);
+  BuildGammaRamp(settings.GmCntrl, ramp.red);
+  std::memcpy(ramp.green, ramp.red, sizeof ramp.red);
+  std::memcpy(ramp.blue, ramp.red, sizeof ramp.red);
+  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+
+  logger.Write("Create D3D_Device Complete");
+  InitDeviceState(device);
+  logger.Write("Init D3D_Device Complete");
+  ShowLoadingScreen(device);
+  return 0;
+}

@@ -1,0 +1,216 @@
+#include <windows.h>
+#include <mmsystem.h>
+
+#include "shell/SaverApp.h"
+
+#include "shell/GammaRamp.h"
+
+namespace {
+const UINT_PTR kPreviewTimer = 1;
+const UINT_PTR kFrameCountTimer = 7;
+}  // namespace
+
+LRESULT CALLBACK SaverWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!g_saverApp) return DefWindowProcA(window, message, wParam, lParam);
+  return g_saverApp->HandleMessage(window, message, wParam, lParam);
+}
+
+HRESULT SaverApp::CreateSaverWindows() {
+  WNDCLASSA wc = {};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = SaverWindowProc;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(224));
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.lpszClassName = windowClass;
+  RegisterClassA(&wc);
+
+  switch (mode) {
+    case Preview: {
+      RECT rc = {0, 0, 0, 0};
+      if (!commandWindow || !GetClientRect(commandWindow, &rc)) break;
+      const DWORD style = WS_CHILD | WS_VISIBLE;
+      AdjustWindowRect(&rc, style, FALSE);
+      mainWindow = CreateWindowA(windowClass, windowTitle, style, rc.left, rc.top,
+                                 rc.right - rc.left, rc.bottom - rc.top, commandWindow, nullptr,
+                                 instance, nullptr);
+      break;
+    }
+    case FullScreen:
+      for (int i = 0; i < monitorCount; ++i) {
+        MonitorInfo& m = monitors[i];
+        if (!m.monitor) continue;
+        HWND w = CreateWindowExA(WS_EX_TOPMOST, windowClass, windowTitle, WS_POPUP | WS_VISIBLE,
+                                 m.rect.left, m.rect.top, m.rect.right - m.rect.left,
+                                 m.rect.bottom - m.rect.top, mainWindow, nullptr, instance, nullptr);
+        if (!w) return E_FAIL;
+        m.window = w;
+        if (!mainWindow) mainWindow = w;
+      }
+      break;
+    case Test: {
+      RECT rc = {50, 50, 650, 450};
+      const DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+      AdjustWindowRect(&rc, style, FALSE);
+      mainWindow = CreateWindowA(windowClass, windowTitle, style, rc.left, rc.top,
+                                 rc.right - rc.left, rc.bottom - rc.top, nullptr, nullptr, instance,
+                                 nullptr);
+      break;
+    }
+    default:
+      break;
+  }
+  if (!mainWindow) return E_FAIL;
+  SetCursor(nullptr);
+  return 0;
+}
+
+HRESULT SaverApp::RunLoop() {
+  PreparePasswordCheck();
+
+  if (mode != Preview) {
+    const int result = CreateSaverDevice(mainWindow);
+    if (result == 1) {
+      MessageBoxA(mainWindow, "Cant get Desktop DisplayMode.", "Error!", MB_ICONERROR);
+      return 0;
+    }
+    if (result == 2) {
+      MessageBoxA(mainWindow, "Could not find any compatible Direct3D\ndevices.", "Error!",
+                  MB_ICONERROR);
+      return 0;
+    }
+    // glyphs: the clock glyphs are loaded here, before the scene.
+    CreateSceneObjects(device);
+    LoadSceneTextures(device);
+    StartScene();
+    lastFrameTime = static_cast<float>(timeGetTime());
+  }
+
+  SetTimer(mainWindow, kFrameCountTimer, 1000, nullptr);
+
+  stopRequested = false;
+  MSG msg = {};
+  while (!stopRequested && msg.message != WM_QUIT) {
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    } else if (mode != Preview) {
+      FrameStep();
+    }
+    Sleep(2);
+  }
+  return 0;
+}
+
+HRESULT SaverApp::FrameStep() {
+  if (!device) return E_FAIL;
+  const float now = static_cast<float>(timeGetTime());
+  const float elapsed = now - lastFrameTime;
+  lastFrameTime = static_cast<float>(timeGetTime());
+  if (device->TestCooperativeLevel() == D3D_OK) {
+    FrameMove(device, elapsed);
+    Render(device);
+    frameParity = 1 - frameParity;
+  }
+  frameCounter += 1;
+  return 0;
+}
+
+LRESULT SaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      if (mode == Preview) previewBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(432));
+      break;
+    case WM_DESTROY:
+    case WM_CLOSE:
+      stopRequested = true;
+      return 1;
+    case WM_PAINT:
+      if (mode == Preview) {
+        PaintPreview(window);
+        return 0;
+      }
+      break;
+    case WM_SETCURSOR:
+      if (mode == FullScreen) return 1;
+      break;
+    case WM_MOUSEMOVE:
+      if (mode != Preview && settings.ExitOnMouseMove) {
+        mouseMoveBudget -= 1;
+        if (mouseMoveBudget < 0) return RequestClose();
+      }
+      break;
+    case WM_KEYDOWN:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      if (mode != Test) return RequestClose();
+      break;
+    case WM_ACTIVATEAPP:
+      if (!wParam && mode != Test) return RequestClose();
+      break;
+    case WM_POWERBROADCAST:
+      if (wParam == PBT_APMSUSPEND && !verifyPassword) return RequestClose();
+      break;
+    case WM_SYSCOMMAND:
+      if (mode == FullScreen && (wParam == SC_CLOSE || wParam == SC_SCREENSAVE ||
+                                 wParam == SC_NEXTWINDOW || wParam == SC_PREVWINDOW))
+        return RequestClose();
+      break;
+    case WM_TIMER:
+      if (wParam == kPreviewTimer) {
+        previewPump = false;
+        KillTimer(mainWindow, kPreviewTimer);
+      } else if (wParam == kFrameCountTimer) {
+        framesLastSecond = frameCounter;
+        frameCounter = 0;
+      }
+      break;
+    case WM_USER:
+      SetTimer(mainWindow, kPreviewTimer, 500, nullptr);
+      break;
+    default:
+      break;
+  }
+  return MsgProc(window, message, wParam, lParam);
+}
+
+int SaverApp::RequestClose() {
+  if (mode != FullScreen && mode != Test) return 0;
+  if (isWin9x && mode == FullScreen && verifyPassword) {
+    if (frameParity == 0 && device) device->Present(nullptr, nullptr, nullptr, nullptr);
+    if (!verifyPassword(mainWindow)) {
+      SetCursor(nullptr);
+      mouseMoveBudget = 0;
+      frameParity = 1;
+      lastFrameTime = static_cast<float>(timeGetTime());
+      return 0;
+    }
+  }
+  Shutdown();
+  return 1;
+}
+
+void SaverApp::Shutdown() {
+  StopScene();
+  if (device) {
+    D3DGAMMARAMP ramp;
+    device->GetGammaRamp(&ramp);
+    BuildIdentityGammaRamp(ramp.red);
+    BuildIdentityGammaRamp(ramp.green);
+    BuildIdentityGammaRamp(ramp.blue);
+    device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+  }
+  // textures: the texture store is emptied here.
+  DeleteSceneObjects();
+  if (device) device->Release();
+  device = nullptr;
+  catalog.ReleaseDirect3D();
+  KillTimer(mainWindow, kFrameCountTimer);
+  if (passwordModule) FreeLibrary(passwordModule);
+  passwordModule = nullptr;
+  verifyPassword = nullptr;
+  stopRequested = true;
+  logger.Close();
+}

@@ -1,0 +1,52 @@
+#include <windows.h>
+
+#include "shell/SaverApp.h"
+
+void SaverApp::PreparePasswordCheck() {
+  OSVERSIONINFOA version = {};
+  version.dwOSVersionInfoSize = sizeof version;
+  isWin9x = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+  if (mode != FullScreen || !isWin9x) return;
+
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, "Control Panel\\Desktop", 0, KEY_READ, &key) != ERROR_SUCCESS)
+    return;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  DWORD type = 0;
+  const LONG read = RegQueryValueExA(key, "ScreenSaveUsePassword", nullptr, &type,
+                                     reinterpret_cast<BYTE*>(&value), &size);
+  if (read == ERROR_SUCCESS && value != 0) {
+    passwordModule = LoadLibraryA("PASSWORD.CPL");
+    if (passwordModule) {
+      verifyPassword = reinterpret_cast<BOOL(WINAPI*)(HWND)>(
+          reinterpret_cast<void*>(GetProcAddress(passwordModule, "VerifyScreenSavePwd")));
+    }
+  }
+  RegCloseKey(key);
+}
+
+void SaverApp::ChangeScreenSaverPassword() {
+  HMODULE mpr = LoadLibraryA("MPR.DLL");
+  if (!mpr) return;
+  using ChangeFn = DWORD(WINAPI*)(LPCSTR, HWND, DWORD, LPVOID);
+  ChangeFn change = reinterpret_cast<ChangeFn>(
+      reinterpret_cast<void*>(GetProcAddress(mpr, "PwdChangePasswordA")));
+  if (change) change("SCRSAVE", commandWindow, 0, nullptr);
+  FreeLibrary(mpr);
+}
+
+void SaverApp::PaintPreview(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  if (previewBitmap) {
+    BITMAP info = {};
+    GetObjectA(previewBitmap, sizeof info, &info);
+    HDC memory = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(memory, previewBitmap);
+    BitBlt(dc, 0, 0, info.bmWidth, info.bmHeight, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+  }
+  EndPaint(window, &ps);
+}
