@@ -16,6 +16,7 @@ PACKAGES=(
   unar gzip
   libclang-rt-14-dev
   alsa-utils
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,0 +1,137 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "shell/LoadingScreen.h"
+
+#include <vector>
+
+#include "archive/MediaArchive.h"
+#include "gfx/TextureFactory.h"
+#include "models/GeometryPool.h"
+#include "models/ScreenQuad.h"
+#include "shell/TextureStore.h"
+
+const char* const kGlyphEntryNames[15] = {
+    "Digits\\digit_0.JPG", "Digits\\digit_1.JPG", "Digits\\digit_2.JPG",   "Digits\\digit_3.JPG",
+    "Digits\\digit_4.JPG", "Digits\\digit_5.JPG", "Digits\\digit_6.JPG",   "Digits\\digit_7.JPG",
+    "Digits\\digit_8.JPG", "Digits\\digit_9.JPG", "Digits\\digit_ddot.JPG", "Digits\\digit_dot.JPG",
+    "Digits\\digit_A.JPG", "Digits\\digit_M.JPG", "Digits\\digit_P.JPG",
+};
+
+namespace {
+
+// The bytes of a resource of the module; empty view when it is missing.
+ArchiveView ResourceBytes(HMODULE module, int id, const char* type) {
+  ArchiveView view{nullptr, 0};
+  HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), type);
+  if (info == nullptr) return view;
+  HGLOBAL handle = LoadResource(module, info);
+  if (handle == nullptr) return view;
+  const void* data = LockResource(handle);
+  const DWORD size = SizeofResource(module, info);
+  if (data == nullptr || size == 0) return view;
+  view.data = static_cast<const uint8_t*>(data);
+  view.size = size;
+  return view;
+}
+
+IDirect3DTexture8* PictureTexture(IDirect3DDevice8* device, HMODULE module, int id) {
+  const ArchiveView bytes = ResourceBytes(module, id, "CustomData");
+  if (bytes.data == nullptr) return nullptr;
+  const UINT size = static_cast<UINT>(bytes.size);
+  IDirect3DTexture8* texture = nullptr;
+  if (SUCCEEDED(gfx::CreateTextureFromFileInMemoryEx(
+          device, bytes.data, size, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, gfx::kDefault,
+          gfx::kDefault, 0, nullptr, nullptr, &texture))) {
+    return texture;
+  }
+  texture = nullptr;
+  if (SUCCEEDED(gfx::CreateTextureFromFileInMemoryEx(
+          device, bytes.data, size, 128, 128, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, gfx::kDefault,
+          gfx::kDefault, 0, nullptr, nullptr, &texture))) {
+    return texture;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& overlayQuad,
+                          int32_t& frameParity, const LoadingLog& log) {
+  if (device == nullptr) return 0;
+  if (module == nullptr) module = GetModuleHandleA(nullptr);
+  GeometryPool& pool = GeometryPool::Instance();
+
+  overlayQuad = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
+  ScreenVertex initial[4];
+  InitScreenQuad(initial, 0.99f, 1.0f);
+  pool.FillVertices(overlayQuad, initial, sizeof(initial));
+
+  IDirect3DTexture8* background = PictureTexture(device, module, kLoadingBackgroundResource);
+  IDirect3DTexture8* logo = PictureTexture(device, module, kLoadingLogoResource);
+
+  DWORD blendEnable = 0, srcBlend = 0, destBlend = 0, alphaOp = 0;
+  device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blendEnable);
+  device->GetRenderState(D3DRS_SRCBLEND, &srcBlend);
+  device->GetRenderState(D3DRS_DESTBLEND, &destBlend);
+  device->GetTextureStageState(0, D3DTSS_ALPHAOP, &alphaOp);
+  log.Write("Load Loading Texture complete.");
+
+  for (int pass = 0; pass < 2; ++pass) {
+    device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    device->BeginScene();
+    D3DVIEWPORT8 viewport = {0, 0, 1, 1, 0.0f, 1.0f};
+    device->GetViewport(&viewport);
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+
+    pool.WriteScreenQuad(overlayQuad, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+    device->SetVertexShader(kScreenVertexFormat);
+    pool.BindVertices(0, overlayQuad);
+    device->SetTexture(0, background);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    const float w = viewport.Width > 0 ? 256.0f / static_cast<float>(viewport.Width) : 1.0f;
+    const float h = viewport.Height > 0 ? 128.0f / static_cast<float>(viewport.Height) : 1.0f;
+    pool.WriteScreenQuad(overlayQuad, 1.0f - w, 1.0f - h, w, h, 0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+    device->SetTexture(0, logo);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->EndScene();
+    frameParity = 1 - frameParity;
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+  log.Write("Draw Loading Screen complete.");
+  device->SetTexture(0, nullptr);
+  if (background != nullptr) background->Release();
+  if (logo != nullptr) logo->Release();
+  log.Write("Unload Loading Data complete.");
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, blendEnable);
+  device->SetRenderState(D3DRS_SRCBLEND, srcBlend);
+  device->SetRenderState(D3DRS_DESTBLEND, destBlend);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+  return 0;
+}
+
+HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, HMODULE module, int32_t glyphs[15],
+                          const LoadingLog& log) {
+  if (module == nullptr) module = GetModuleHandleA(nullptr);
+  const ArchiveView archive = ResourceBytes(module, kGlyphArchiveResource, "MediaData");
+  std::vector<uint8_t> bytes;
+  for (int slot = 0; slot < 15; ++slot) {
+    // The glyph archive is stored without encryption: no password.
+    if (!extractEntry(archive, kGlyphEntryNames[slot], nullptr, bytes)) continue;
+    glyphs[slot] = TextureStore::Instance().Load(bytes.data(), static_cast<UINT>(bytes.size()),
+                                                 kGlyphEntryNames[slot]);
+    std::vector<uint8_t>().swap(bytes);
+  }
+  log.Write("Load Digit textures complete");
+  return 0;
+}

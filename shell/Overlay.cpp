@@ -1,0 +1,67 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "shell/Overlay.h"
+
+#include <string>
+
+#include "models/GeometryPool.h"
+#include "shell/OverlayText.h"
+#include "shell/TextureStore.h"
+
+namespace {
+
+void DrawGlyph(IDirect3DDevice8* device, const OverlayState& state, int slot, int position,
+               float left, float top, D3DCOLOR colour) {
+  if (slot < 0 || slot >= kGlyphCount) return;
+  GeometryPool& pool = GeometryPool::Instance();
+  TextureStore::Instance().Bind(0, state.glyphs != nullptr ? state.glyphs[slot] : -1);
+  const float x = left + kGlyphAdvance * static_cast<float>(position);
+  // Shadow: darkens the background by the glyph's brightness, a little beyond its outline.
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
+  pool.WriteScreenQuad(state.quad, x, top, kGlyphWidth * kShadowScale, kGlyphHeight * kShadowScale,
+                       0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  // The glyph in the overlay colour, added on top.
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  pool.WriteScreenQuad(state.quad, x, top, kGlyphWidth, kGlyphHeight, colour, 0.0f, 0.0f, 1.0f, 1.0f);
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+}
+
+void DrawLine(IDirect3DDevice8* device, const OverlayState& state, const std::string& text,
+              float left, float top, D3DCOLOR colour) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    DrawGlyph(device, state, GlyphSlot(text[i]), static_cast<int>(i), left, top, colour);
+  }
+}
+
+}  // namespace
+
+HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int hours, int minutes,
+                      int seconds) {
+  if (device == nullptr) return 0;
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetVertexShader(0x144);
+  GeometryPool::Instance().BindVertices(0, state.quad);
+  const D3DCOLOR colour = 0xFF000000u | (static_cast<D3DCOLOR>(state.colour[0]) << 16) |
+                          (static_cast<D3DCOLOR>(state.colour[1]) << 8) | state.colour[2];
+  if (state.showTime) {
+    DrawLine(device, state, ClockText(hours, minutes, seconds, state.clock24),
+             state.clock24 ? kClockLeft24 : kClockLeft12, kClockTop, colour);
+  }
+  if (state.showFps) {
+    DrawLine(device, state, CounterText(state.framesLastSecond), kCounterLeft, kCounterTop, colour);
+  }
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  return 0;
+}
+
+HRESULT DrawOverlay(IDirect3DDevice8* device, const OverlayState& state) {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return DrawOverlayAt(device, state, now.wHour, now.wMinute, now.wSecond);
+}
