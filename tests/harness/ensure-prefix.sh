@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 prefix="${VELLMAR_WINEPREFIX:-$here/build/wineprefix}"
-stamp="$prefix/.vellmar-ready"
+stamp="$prefix/.vellmar-ready-2"
 if [ -f "$stamp" ] && [ -d "$prefix/drive_c/windows/syswow64" ]; then
   exit 0
 fi
@@ -29,5 +29,10 @@ if [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
 fi
 # No crash dialogs in tests: a crash ends the process and the test sees the exit code.
 wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+# Every program of the prefix runs in a 1024 x 768 virtual desktop unless started with its own
+# (explorer /desktop=...): inside one, Wine offers the usual list of display modes, so mode
+# enumeration and full-screen mode switches are real.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1 || true
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >/dev/null 2>&1 || true
 wineserver -w || true
 touch "$stamp"
