@@ -16,7 +16,8 @@ ArchiveUnpacker::ArchiveUnpacker() {
 ArchiveUnpacker::~ArchiveUnpacker() = default;
 
 bool ArchiveUnpacker::init() {
-  if (!window_) window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
+  if (window_) return true;
+  window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
   if (!window_) return false;
   std::memset(window_.get(), 0, kWindowSize);
   return true;
@@ -163,57 +164,6 @@ void ArchiveUnpacker::readTables() {
   std::memcpy(prevLengths_, table, size);
 }
 
-uint8_t ArchiveUnpacker::decodeAudio(Channel& v, int delta) {
-  v.byteCount++;
-  v.d4 = v.d3;
-  v.d3 = v.d2;
-  v.d2 = v.lastDelta - v.d1;
-  v.d1 = v.lastDelta;
-  int32_t sum = 8 * v.lastByte + v.k1 * v.d1 + v.k2 * v.d2 + v.k3 * v.d3 + v.k4 * v.d4 +
-                v.k5 * channelDelta_;
-  // Arithmetic shift right by three (floor division by 8).
-  int32_t pred = (sum >= 0 ? sum / 8 : -((-sum + 7) / 8)) & 0xFF;
-  uint32_t out = uint32_t(pred - delta) & 0xFF;
-  int32_t e = int32_t(int8_t(uint8_t(delta))) * 8;
-  auto ad = [](int32_t x) { return uint32_t(x < 0 ? -x : x); };
-  v.dif[0] += ad(e);
-  v.dif[1] += ad(e - v.d1);
-  v.dif[2] += ad(e + v.d1);
-  v.dif[3] += ad(e - v.d2);
-  v.dif[4] += ad(e + v.d2);
-  v.dif[5] += ad(e - v.d3);
-  v.dif[6] += ad(e + v.d3);
-  v.dif[7] += ad(e - v.d4);
-  v.dif[8] += ad(e + v.d4);
-  v.dif[9] += ad(e - channelDelta_);
-  v.dif[10] += ad(e + channelDelta_);
-  v.lastDelta = channelDelta_ = int8_t(uint8_t(out - uint32_t(v.lastByte)));
-  v.lastByte = int32_t(out);
-  if ((v.byteCount & 0x1F) == 0) {
-    uint32_t minDif = v.dif[0], minIdx = 0;
-    for (uint32_t i = 1; i < 11; ++i)
-      if (v.dif[i] < minDif) {
-        minDif = v.dif[i];
-        minIdx = i;
-      }
-    std::memset(v.dif, 0, sizeof v.dif);
-    switch (minIdx) {
-      case 1: if (v.k1 >= -16) v.k1--; break;
-      case 2: if (v.k1 < 16) v.k1++; break;
-      case 3: if (v.k2 >= -16) v.k2--; break;
-      case 4: if (v.k2 < 16) v.k2++; break;
-      case 5: if (v.k3 >= -16) v.k3--; break;
-      case 6: if (v.k3 < 16) v.k3++; break;
-      case 7: if (v.k4 >= -16) v.k4--; break;
-      case 8: if (v.k4 < 16) v.k4++; break;
-      case 9: if (v.k5 >= -16) v.k5--; break;
-      case 10: if (v.k5 < 16) v.k5++; break;
-      default: break;
-    }
-  }
-  return uint8_t(out);
-}
-
 void ArchiveUnpacker::copy(uint32_t length, uint32_t distance) {
   oldDist_[oldDistCounter_++ & 3] = distance;
   lastDist_ = distance;
@@ -286,7 +236,10 @@ uint32_t ArchiveUnpacker::unpack(uint8_t* out, uint32_t unpackedSize, bool solid
         readTables();
         continue;
       }
-      w[writePos_++] = decodeAudio(chan_[curChannel_], int(s));
+      AudioChannel& ch = chan_[curChannel_];
+      int32_t out = (audioPredict(ch, channelDelta_) - int32_t(s)) & 0xFF;
+      audioUpdate(ch, channelDelta_, int32_t(s), out);
+      w[writePos_++] = uint8_t(out);
       if (++curChannel_ == channels_) curChannel_ = 0;
       --remaining_;
       continue;

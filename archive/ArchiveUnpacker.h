@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/AudioPredictor.h"
+
 class ArchiveUnpacker {
  public:
   static constexpr uint32_t kWindowSize = 0x100000;
@@ -26,7 +28,7 @@ class ArchiveUnpacker {
   ArchiveUnpacker(const ArchiveUnpacker&) = delete;
   ArchiveUnpacker& operator=(const ArchiveUnpacker&) = delete;
 
-  // Allocates the window; false when that fails.
+  // Allocates the (zeroed) window once; false when that fails. Later calls keep its contents.
   bool init();
 
   // Produces unpackedSize bytes of one entry. With out == nullptr the window and tables are
@@ -45,14 +47,6 @@ class ArchiveUnpacker {
   static void buildTable(Table& t, const uint8_t* lengths, uint32_t count);
 
  private:
-  struct Channel {
-    int32_t k1, k2, k3, k4, k5;
-    int32_t d1, d2, d3, d4;
-    int32_t lastDelta;
-    uint32_t dif[11];
-    uint32_t byteCount;
-    int32_t lastByte;
-  };
 
   void resetState();
   void fillFirst();
@@ -74,7 +68,6 @@ class ArchiveUnpacker {
   }
   uint32_t decode(const Table& t);
   void readTables();
-  uint8_t decodeAudio(Channel& v, int delta);
   void copy(uint32_t length, uint32_t distance);
   void flush();
 
@@ -99,5 +92,5 @@ class ArchiveUnpacker {
   bool audio_ = false;
   uint32_t channels_ = 1, curChannel_ = 0;
   int32_t channelDelta_ = 0;
-  Channel chan_[4];
+  AudioChannel chan_[4];
 };

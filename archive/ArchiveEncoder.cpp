@@ -1,0 +1,684 @@
+#include "archive/ArchiveEncoder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <queue>
+#include <utility>
+
+#include "archive/ArchiveFormat.h"
+#include "archive/AudioPredictor.h"
+
+using namespace archivefmt;
+
+// ---------------------------------------------------------------------------------------------
+// Huffman code lengths
+
+void buildCodeLengths(const uint32_t* freq, uint32_t count, unsigned maxBits, uint8_t* lengths) {
+  std::memset(lengths, 0, count);
+  std::vector<uint32_t> used;
+  for (uint32_t i = 0; i < count; ++i)
+    if (freq[i]) used.push_back(i);
+  if (used.size() < 2) {
+    // A code needs two leaves to be complete; add the lowest unused symbols.
+    for (uint32_t i = 0; i < count && used.size() < 2; ++i)
+      if (!freq[i]) used.push_back(i);
+    for (uint32_t s : used) lengths[s] = 1;
+    return;
+  }
+  // Huffman tree over (frequency, node); leaves 0..n-1, inner nodes above.
+  const size_t n = used.size();
+  std::vector<uint64_t> weight(2 * n);
+  std::vector<int32_t> parent(2 * n, -1);
+  using Item = std::pair<uint64_t, uint32_t>;
+  std::priority_queue<Item, std::vector<Item>, std::greater<Item>> pq;
+  for (size_t i = 0; i < n; ++i) {
+    weight[i] = freq[used[i]];
+    pq.push({weight[i], uint32_t(i)});
+  }
+  size_t next = n;
+  while (pq.size() > 1) {
+    Item a = pq.top();
+    pq.pop();
+    Item b = pq.top();
+    pq.pop();
+    weight[next] = a.first + b.first;
+    parent[a.second] = int32_t(next);
+    parent[b.second] = int32_t(next);
+    pq.push({weight[next], uint32_t(next)});
+    ++next;
+  }
+  std::vector<unsigned> depth(next, 0);
+  for (size_t i = next - 1; i-- > 0;) depth[i] = depth[size_t(parent[i])] + 1;
+  std::vector<unsigned> len(n);
+  bool over = false;
+  for (size_t i = 0; i < n; ++i) {
+    len[i] = depth[i];
+    if (len[i] > maxBits) {
+      len[i] = maxBits;
+      over = true;
+    }
+  }
+  if (over) {
+    // Kraft sum in units of 2^-maxBits; lengthen the deepest short-enough codes of the rarest
+    // symbols until the code fits, then shorten the most frequent ones into any slack.
+    const uint64_t target = uint64_t(1) << maxBits;
+    uint64_t k = 0;
+    for (unsigned l : len) k += uint64_t(1) << (maxBits - l);
+    while (k > target) {
+      size_t pick = n;
+      for (size_t i = 0; i < n; ++i) {
+        if (len[i] >= maxBits) continue;
+        if (pick == n || len[i] > len[pick] || (len[i] == len[pick] && weight[i] < weight[pick])) pick = i;
+      }
+      len[pick]++;
+      k -= uint64_t(1) << (maxBits - len[pick]);
+    }
+    std::vector<size_t> order(n);
+    for (size_t i = 0; i < n; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return weight[a] > weight[b]; });
+    for (size_t i : order)
+      while (len[i] > 1 && k + (uint64_t(1) << (maxBits - len[i])) <= target) {
+        k += uint64_t(1) << (maxBits - len[i]);
+        len[i]--;
+      }
+  }
+  for (size_t i = 0; i < n; ++i) lengths[used[i]] = uint8_t(len[i]);
+}
+
+namespace {
+
+// Canonical codes: shorter codes first, within a length by symbol value.
+void canonicalCodes(const uint8_t* len, uint32_t count, uint16_t* codes) {
+  uint32_t blCount[16] = {};
+  for (uint32_t i = 0; i < count; ++i) blCount[len[i]]++;
+  blCount[0] = 0;
+  uint32_t nextCode[16] = {};
+  uint32_t code = 0;
+  for (int b = 1; b < 16; ++b) {
+    code = (code + blCount[b - 1]) << 1;
+    nextCode[b] = code;
+  }
+  for (uint32_t i = 0; i < count; ++i) codes[i] = len[i] ? uint16_t(nextCode[len[i]]++) : 0;
+}
+
+class BitWriter {
+ public:
+  void put(uint32_t value, unsigned bits) {
+    if (!bits) return;
+    acc_ = (acc_ << bits) | (value & ((1u << bits) - 1));
+    n_ += bits;
+    while (n_ >= 8) {
+      n_ -= 8;
+      out_.push_back(uint8_t(acc_ >> n_));
+    }
+    acc_ &= (uint64_t(1) << n_) - 1;
+  }
+  void alignByte() {
+    if (n_) out_.push_back(uint8_t(acc_ << (8 - n_)));
+    acc_ = 0;
+    n_ = 0;
+  }
+  std::vector<uint8_t>& bytes() { return out_; }
+
+ private:
+  std::vector<uint8_t> out_;
+  uint64_t acc_ = 0;
+  unsigned n_ = 0;
+};
+
+struct Code {
+  uint8_t len[kMC > kNC ? kMC : kNC] = {};
+  uint16_t code[kMC > kNC ? kMC : kNC] = {};
+  uint32_t count = 0;
+  void set(const uint8_t* lengths, uint32_t n) {
+    count = n;
+    std::memcpy(len, lengths, n);
+    canonicalCodes(len, n, code);
+  }
+  void put(BitWriter& w, uint32_t sym) const { w.put(code[sym], len[sym]); }
+};
+
+uint64_t costOf(const uint32_t* freq, const uint8_t* len, uint32_t n) {
+  uint64_t c = 0;
+  for (uint32_t i = 0; i < n; ++i) c += uint64_t(freq[i]) * len[i];
+  return c;
+}
+
+// One code-length symbol of a table and its extra field.
+struct LenSym {
+  uint8_t sym, bits;
+  uint8_t extra;
+};
+
+// Run-length form of a table against the previous lengths (prev == nullptr: all zero).
+void tableSymbols(const uint8_t* t, uint32_t size, const uint8_t* prev, std::vector<LenSym>& out) {
+  out.clear();
+  uint32_t i = 0;
+  while (i < size) {
+    if (t[i] == 0) {
+      uint32_t r = 1;
+      while (i + r < size && t[i + r] == 0 && r < 138) ++r;
+      if (r >= 11) {
+        out.push_back({18, 7, uint8_t(r - 11)});
+        i += r;
+        continue;
+      }
+      if (r >= 3) {
+        out.push_back({17, 3, uint8_t(r - 3)});
+        i += r;
+        continue;
+      }
+    } else if (i > 0 && t[i] == t[i - 1]) {
+      uint32_t r = 1;
+      while (i + r < size && t[i + r] == t[i - 1] && r < 6) ++r;
+      if (r >= 3) {
+        out.push_back({16, 2, uint8_t(r - 3)});
+        i += r;
+        continue;
+      }
+    }
+    uint8_t p = prev ? prev[i] : 0;
+    out.push_back({uint8_t((t[i] - p) & 15), 0, 0});
+    ++i;
+  }
+}
+
+// Writes (or with w == nullptr only measures) a table in the chosen form; returns its bits.
+uint64_t writeTableBody(BitWriter* w, const std::vector<LenSym>& syms) {
+  uint32_t freq[kBC] = {};
+  for (const LenSym& s : syms) freq[s.sym]++;
+  uint8_t bl[kBC];
+  buildCodeLengths(freq, kBC, 15, bl);
+  uint64_t bits = 4 * kBC;
+  for (const LenSym& s : syms) bits += bl[s.sym] + s.bits;
+  if (w) {
+    Code bd;
+    bd.set(bl, kBC);
+    for (uint32_t i = 0; i < kBC; ++i) w->put(bl[i], 4);
+    for (const LenSym& s : syms) {
+      bd.put(*w, s.sym);
+      w->put(s.extra, s.bits);
+    }
+  }
+  return bits;
+}
+
+uint64_t tableBits(const uint8_t* t, uint32_t size) {
+  std::vector<LenSym> syms;
+  tableSymbols(t, size, nullptr, syms);
+  return writeTableBody(nullptr, syms) + 2;
+}
+
+struct Token {
+  uint16_t sym;   // main symbol, or the delta in multimedia mode
+  uint16_t sym2;  // distance / repeat-length slot, or the channel in multimedia mode
+  uint32_t e1, e2;
+  uint8_t n1, n2;
+};
+
+struct Stats {
+  bool audio = false;
+  uint32_t channels = 1;
+  uint32_t ld[kNC] = {}, dd[kDC] = {}, rd[kRC] = {};
+  uint32_t md[4][kMC] = {};
+  uint64_t extraBits = 0;
+
+  void clear() {
+    std::memset(ld, 0, sizeof ld);
+    std::memset(dd, 0, sizeof dd);
+    std::memset(rd, 0, sizeof rd);
+    std::memset(md, 0, sizeof md);
+    extraBits = 0;
+  }
+  void add(const Stats& b) {
+    for (uint32_t i = 0; i < kNC; ++i) ld[i] += b.ld[i];
+    for (uint32_t i = 0; i < kDC; ++i) dd[i] += b.dd[i];
+    for (uint32_t i = 0; i < kRC; ++i) rd[i] += b.rd[i];
+    for (int c = 0; c < 4; ++c)
+      for (uint32_t i = 0; i < kMC; ++i) md[c][i] += b.md[c][i];
+    extraBits += b.extraBits;
+  }
+  // Code lengths of the block (with the table-change symbol always present).
+  uint32_t lengths(uint8_t* t) const {
+    if (audio) {
+      for (uint32_t c = 0; c < channels; ++c) {
+        uint32_t f[kMC];
+        std::memcpy(f, md[c], sizeof f);
+        f[256]++;
+        buildCodeLengths(f, kMC, 15, t + kMC * c);
+      }
+      return kMC * channels;
+    }
+    uint32_t f[kNC];
+    std::memcpy(f, ld, sizeof f);
+    f[269]++;
+    buildCodeLengths(f, kNC, 15, t);
+    buildCodeLengths(dd, kDC, 15, t + kNC);
+    buildCodeLengths(rd, kRC, 15, t + kNC + kDC);
+    return kLzTableSize;
+  }
+  uint64_t cost() const {
+    uint8_t t[4 * kMC];
+    uint32_t size = lengths(t);
+    uint64_t c = extraBits + tableBits(t, size);
+    if (audio) {
+      for (uint32_t ch = 0; ch < channels; ++ch) c += costOf(md[ch], t + kMC * ch, kMC);
+    } else {
+      c += costOf(ld, t, kNC) + costOf(dd, t + kNC, kDC) + costOf(rd, t + kNC + kDC, kRC);
+    }
+    return c;
+  }
+};
+
+uint8_t gLSlot[256];
+uint8_t gSDSlot[256];
+struct SlotInit {
+  SlotInit() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      uint8_t s = 0;
+      while (s + 1 < 28 && kLDecode[s + 1] <= v) ++s;
+      gLSlot[v] = s;
+      s = 0;
+      while (s + 1 < 8 && kSDDecode[s + 1] <= v) ++s;
+      gSDSlot[v] = s;
+    }
+  }
+} gSlotInit;
+
+inline uint32_t distSlot(uint32_t d) {  // d = distance - 1
+  if (d < 4) return d;
+  if (d >= 262144) {
+    uint32_t s = 36 + (d - 262144) / 65536;
+    return s > 47 ? 47 : s;
+  }
+  unsigned lg = 31 - unsigned(__builtin_clz(d));
+  return 2 * lg + ((d >> (lg - 1)) & 1);
+}
+
+inline uint32_t adjNormal(uint32_t d) { return (d >= 0x2000) + (d >= 0x40000); }
+inline uint32_t adjRep(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >= 0x40000); }
+
+constexpr uint32_t kMaxDist = 0xFFFFF;
+constexpr uint32_t kWindowMask = 0xFFFFF;
+
+struct Block {
+  Stats stats;
+  std::vector<Token> tokens;
+  uint32_t endChannel = 0;  // multimedia: the channel whose turn follows the last byte
+};
+
+struct Cand {
+  uint32_t len = 0, dist = 0;
+  int type = 0;  // 0 none, 1 normal, 2 repeated distance, 3 last match again, 4 short
+  uint32_t k = 0;
+  int32_t gain = 0;
+};
+enum { kNone = 0, kNormal, kRep, kLast, kShort };
+
+inline uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
+  uint32_t l = 0;
+  while (l + 8 <= max) {
+    uint64_t x, y;
+    std::memcpy(&x, a + l, 8);
+    std::memcpy(&y, b + l, 8);
+    if (x != y) return l + unsigned(__builtin_ctzll(x ^ y)) / 8;
+    l += 8;
+  }
+  while (l < max && a[l] == b[l]) ++l;
+  return l;
+}
+
+}  // namespace
+
+struct ArchiveEncoder::Impl {
+  static constexpr size_t kSegment = 32768;
+  static constexpr int kHashBits = 17;
+
+  EncoderOptions opt;
+  std::vector<uint8_t> hist;
+  std::vector<int32_t> head, prev, head2;
+  size_t inserted = 0;
+  int32_t litCost = 8;  // estimated bits of a literal, from the last block
+
+  // Parse-time mirror of the decoder.
+  uint32_t ring[4] = {}, counter = 0, lastDist = 0, lastLen = 0;
+  AudioChannel chan[4] = {};
+  int32_t channelDelta = 0;
+  uint32_t curChannel = 0;
+
+  // Emission-time mirror of the decoder.
+  uint8_t prevLengths[4 * kMC] = {};
+  bool audio = false, started = false;
+  uint32_t emitChannel = 0;
+  Code ld, dd, rd, md[4];
+
+  explicit Impl(const EncoderOptions& o) : opt(o) {
+    head.assign(size_t(1) << kHashBits, -1);
+    prev.assign(size_t(kWindowMask) + 1, -1);
+    head2.assign(65536, -1);
+  }
+
+  void reset() {
+    hist.clear();
+    std::fill(head.begin(), head.end(), -1);
+    std::fill(head2.begin(), head2.end(), -1);
+    inserted = 0;
+    litCost = 8;
+    std::memset(ring, 0, sizeof ring);
+    counter = lastDist = lastLen = 0;
+    std::memset(chan, 0, sizeof chan);
+    channelDelta = 0;
+    curChannel = 0;
+    std::memset(prevLengths, 0, sizeof prevLengths);
+    audio = started = false;
+    emitChannel = 0;
+  }
+
+  static uint32_t hash3(const uint8_t* p) {
+    uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+
+  void insertUpTo(size_t q) {
+    const size_t limit = hist.size() >= 3 ? hist.size() - 2 : 0;
+    while (inserted < q) {
+      size_t p = inserted++;
+      if (p >= limit) continue;
+      const uint8_t* b = &hist[p];
+      uint32_t h = hash3(b);
+      prev[p & kWindowMask] = head[h];
+      head[h] = int32_t(p);
+      head2[uint32_t(b[0]) << 8 | b[1]] = int32_t(p);
+    }
+  }
+
+  int32_t gainNormal(uint32_t len, uint32_t d) const {
+    uint32_t l = len - 3 - adjNormal(d);
+    return int32_t(len) * litCost - int32_t(7 + kLBits[gLSlot[l]] + 5 + kDBits[distSlot(d - 1)]);
+  }
+  int32_t gainRep(uint32_t len, uint32_t d) const {
+    uint32_t l = len - 2 - adjRep(d);
+    return int32_t(len) * litCost - int32_t(8 + 3 + kLBits[gLSlot[l]]);
+  }
+
+  static void consider(Cand& best, const Cand& c) {
+    if (c.gain > best.gain) best = c;
+  }
+
+  Cand bestAt(size_t p, size_t end) {
+    Cand best;
+    const size_t avail = end - p;
+    if (avail < 2) return best;
+    const uint8_t* cur = &hist[p];
+    for (uint32_t k = 1; k <= 4; ++k) {
+      uint32_t d = ring[(counter - k) & 3];
+      if (!d || d > p) continue;
+      uint32_t maxL = uint32_t(std::min<size_t>(avail, 257 + adjRep(d)));
+      uint32_t l = matchLength(cur, cur - d, maxL);
+      if (k == 1 && d == lastDist && lastLen && l >= lastLen)
+        consider(best, Cand{lastLen, d, kLast, 0, int32_t(lastLen) * litCost - 6});
+      if (l >= 2 + adjRep(d)) consider(best, Cand{l, d, kRep, k, gainRep(l, d)});
+    }
+    if (avail >= 3) {
+      int32_t c = head[hash3(cur)];
+      int depth = opt.maxChain;
+      uint32_t seen = 2;
+      while (c >= 0 && depth-- > 0) {
+        size_t cand = size_t(c);
+        int32_t nc = prev[cand & kWindowMask];
+        if (cand < p) {
+          uint32_t d = uint32_t(p - cand);
+          if (d > kMaxDist) break;
+          uint32_t maxL = uint32_t(std::min<size_t>(avail, 258 + adjNormal(d)));
+          if (seen < maxL && hist[cand + seen] == cur[seen]) {
+            uint32_t l = matchLength(cur, &hist[cand], maxL);
+            if (l > seen) {
+              seen = l;
+              if (l >= 3 + adjNormal(d)) consider(best, Cand{l, d, kNormal, 0, gainNormal(l, d)});
+              if (l >= uint32_t(opt.niceLength)) break;
+            }
+          }
+        }
+        if (nc >= c) break;
+        c = nc;
+      }
+    }
+    if (best.len < 3) {
+      int32_t c2 = head2[uint32_t(cur[0]) << 8 | cur[1]];
+      if (c2 >= 0 && size_t(c2) < p && p - size_t(c2) <= 256) {
+        uint32_t d = uint32_t(p - size_t(c2));
+        consider(best, Cand{2, d, kShort, 0, 2 * litCost - int32_t(7 + kSDBits[gSDSlot[d - 1]])});
+      }
+    }
+    return best;
+  }
+
+  void literal(Block& b, uint8_t v) {
+    b.tokens.push_back(Token{v, 0, 0, 0, 0, 0});
+    b.stats.ld[v]++;
+  }
+
+  void emitMatch(Block& b, const Cand& c) {
+    Token t{};
+    const uint32_t d = c.dist;
+    switch (c.type) {
+      case kNormal: {
+        uint32_t l = c.len - 3 - adjNormal(d);
+        uint32_t ls = gLSlot[l], ds = distSlot(d - 1);
+        t = Token{uint16_t(270 + ls), uint16_t(ds), l - kLDecode[ls], d - 1 - kDDecode[ds], kLBits[ls], kDBits[ds]};
+        b.stats.dd[ds]++;
+        break;
+      }
+      case kRep: {
+        uint32_t l = c.len - 2 - adjRep(d);
+        uint32_t ls = gLSlot[l];
+        t = Token{uint16_t(256 + c.k), uint16_t(ls), l - kLDecode[ls], 0, kLBits[ls], 0};
+        b.stats.rd[ls]++;
+        break;
+      }
+      case kLast:
+        t = Token{256, 0, 0, 0, 0, 0};
+        break;
+      default: {
+        uint32_t ss = gSDSlot[d - 1];
+        t = Token{uint16_t(261 + ss), 0, 0, d - 1 - kSDDecode[ss], 0, kSDBits[ss]};
+        break;
+      }
+    }
+    b.stats.ld[t.sym]++;
+    b.stats.extraBits += t.n1 + t.n2;
+    b.tokens.push_back(t);
+    ring[counter++ & 3] = d;
+    lastDist = d;
+    lastLen = c.len;
+  }
+
+  // LZ parse from p until at least segEnd (a match may run on to `end`); returns the stop.
+  size_t parseLz(size_t p, size_t segEnd, size_t end, Block& b) {
+    b.stats.audio = false;
+    insertUpTo(p);
+    Cand cur = bestAt(p, end);
+    while (p < segEnd) {
+      if (cur.type == kNone || cur.gain <= 0) {
+        literal(b, hist[p]);
+        ++p;
+        insertUpTo(p);
+        cur = bestAt(p, end);
+        continue;
+      }
+      if (cur.len < uint32_t(opt.niceLength) && p + 1 < end) {
+        insertUpTo(p + 1);
+        Cand next = bestAt(p + 1, end);
+        if (next.gain > cur.gain) {
+          literal(b, hist[p]);
+          ++p;
+          cur = next;
+          continue;
+        }
+      }
+      emitMatch(b, cur);
+      p += cur.len;
+      insertUpTo(p);
+      cur = bestAt(p, end);
+    }
+    return p;
+  }
+
+  // Multimedia coding of [p, e) with c channels, from (and, with commit, into) the predictor
+  // state. tokens == false only gathers the statistics.
+  void simulateAudio(size_t p, size_t e, uint32_t c, Block& b, bool commit) {
+    AudioChannel ch[4];
+    std::memcpy(ch, chan, sizeof ch);
+    int32_t cd = channelDelta;
+    uint32_t cc = curChannel >= c ? 0 : curChannel;
+    b.stats.audio = true;
+    b.stats.channels = c;
+    if (commit) b.tokens.reserve(e - p);
+    for (; p < e; ++p) {
+      AudioChannel& v = ch[cc];
+      int32_t pred = audioPredict(v, cd);
+      int32_t byte = hist[p];
+      int32_t delta = (pred - byte) & 0xFF;
+      audioUpdate(v, cd, delta, byte);
+      b.stats.md[cc][delta]++;
+      if (commit) b.tokens.push_back(Token{uint16_t(delta), uint16_t(cc), 0, 0, 0, 0});
+      if (++cc == c) cc = 0;
+    }
+    b.endChannel = cc;
+    if (commit) {
+      std::memcpy(chan, ch, sizeof ch);
+      channelDelta = cd;
+      curChannel = cc;
+    }
+  }
+
+  void emitBlock(BitWriter& w, const Block& b) {
+    uint8_t t[4 * kMC];
+    const uint32_t size = b.stats.lengths(t);
+    if (started) {
+      if (audio) md[emitChannel].put(w, 256);
+      else ld.put(w, 269);
+    }
+    std::vector<LenSym> absSyms, deltaSyms;
+    tableSymbols(t, size, nullptr, absSyms);
+    tableSymbols(t, size, prevLengths, deltaSyms);
+    const bool keep = writeTableBody(nullptr, deltaSyms) < writeTableBody(nullptr, absSyms);
+    w.put(b.stats.audio ? 1 : 0, 1);
+    w.put(keep ? 1 : 0, 1);
+    if (b.stats.audio) w.put(b.stats.channels - 1, 2);
+    writeTableBody(&w, keep ? deltaSyms : absSyms);
+    if (!keep) std::memset(prevLengths, 0, sizeof prevLengths);
+    std::memcpy(prevLengths, t, size);
+    audio = b.stats.audio;
+    started = true;
+    if (audio) {
+      for (uint32_t c = 0; c < b.stats.channels; ++c) md[c].set(t + kMC * c, kMC);
+      for (const Token& k : b.tokens) md[k.sym2].put(w, k.sym);
+      emitChannel = b.endChannel;
+      return;
+    }
+    ld.set(t, kNC);
+    dd.set(t + kNC, kDC);
+    rd.set(t + kNC + kDC, kRC);
+    uint64_t litBits = 0, lits = 0;
+    for (const Token& k : b.tokens) {
+      ld.put(w, k.sym);
+      if (k.sym < 256) {
+        litBits += ld.len[k.sym];
+        ++lits;
+      } else if (k.sym >= 270) {
+        w.put(k.e1, k.n1);
+        dd.put(w, k.sym2);
+        w.put(k.e2, k.n2);
+      } else if (k.sym >= 257 && k.sym <= 260) {
+        rd.put(w, k.sym2);
+        w.put(k.e1, k.n1);
+      } else if (k.sym >= 261) {
+        w.put(k.e2, k.n2);
+      }
+    }
+    if (lits > 64) litCost = int32_t(std::min<uint64_t>(9, std::max<uint64_t>(4, (litBits + lits / 2) / lits)));
+  }
+
+  std::vector<uint8_t> compress(const uint8_t* data, size_t n, bool pad) {
+    const size_t base = hist.size();
+    hist.insert(hist.end(), data, data + n);
+    const size_t end = hist.size();
+    BitWriter w;
+    Block pending;
+    bool havePending = false;
+    size_t p = base;
+    while (p < end) {
+      const size_t segEnd = std::min(end, p + kSegment);
+      uint32_t saveRing[4];
+      std::memcpy(saveRing, ring, sizeof ring);
+      const uint32_t saveCounter = counter, saveLastDist = lastDist, saveLastLen = lastLen;
+      Block seg;
+      size_t stop = parseLz(p, segEnd, end, seg);
+      uint32_t bestChannels = 0;
+      if (opt.multimedia && segEnd - p >= 1024) {
+        const double lzPerByte = double(seg.stats.cost()) / double(stop - p);
+        if (lzPerByte > 3.0) {
+          double best = lzPerByte * 0.98;
+          for (uint32_t c = 1; c <= 4; ++c) {
+            Block trial;
+            simulateAudio(p, segEnd, c, trial, false);
+            double perByte = double(trial.stats.cost()) / double(segEnd - p);
+            if (perByte < best) {
+              best = perByte;
+              bestChannels = c;
+            }
+          }
+        }
+      }
+      if (bestChannels) {
+        std::memcpy(ring, saveRing, sizeof ring);
+        counter = saveCounter;
+        lastDist = saveLastDist;
+        lastLen = saveLastLen;
+        seg = Block();
+        simulateAudio(p, segEnd, bestChannels, seg, true);
+        p = segEnd;
+      } else {
+        p = stop;
+      }
+      if (havePending && pending.stats.audio == seg.stats.audio && pending.stats.channels == seg.stats.channels) {
+        Stats merged = pending.stats;
+        merged.add(seg.stats);
+        if (merged.cost() <= pending.stats.cost() + seg.stats.cost()) {
+          pending.stats = merged;
+          pending.tokens.insert(pending.tokens.end(), seg.tokens.begin(), seg.tokens.end());
+          pending.endChannel = seg.endChannel;
+          continue;
+        }
+      }
+      if (havePending) emitBlock(w, pending);
+      pending = std::move(seg);
+      havePending = true;
+    }
+    if (havePending) emitBlock(w, pending);
+    if (pad) {
+      // The decoder looks one symbol ahead at the end of an entry when enough bytes remain:
+      // make that symbol anything but a table change.
+      const Code& c = audio ? md[emitChannel] : ld;
+      const uint32_t avoid = audio ? 256 : 269;
+      for (uint32_t s = 0; s < c.count; ++s)
+        if (s != avoid && c.len[s]) {
+          c.put(w, s);
+          break;
+        }
+    }
+    w.alignByte();
+    std::vector<uint8_t> out = std::move(w.bytes());
+    if (pad)
+      while (out.size() % 16) out.push_back(0);
+    return out;
+  }
+};
+
+ArchiveEncoder::ArchiveEncoder(const EncoderOptions& options) : impl_(new Impl(options)) {}
+ArchiveEncoder::~ArchiveEncoder() = default;
+void ArchiveEncoder::reset() { impl_->reset(); }
+std::vector<uint8_t> ArchiveEncoder::compress(const uint8_t* data, size_t n, bool padToBlocks) {
+  return impl_->compress(data, n, padToBlocks);
+}
