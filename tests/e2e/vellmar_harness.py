@@ -1,0 +1,650 @@
+"""End-to-end harness: drives Vellmar.scr under Wine as the screen-saver host and a user do.
+
+Python 3 standard library only. The pieces:
+
+* `Session` - one X display (a private Xvfb on a free display number, or the one named by
+  VELLMAR_DISPLAY), the isolated Wine prefix (build/wineprefix, or VELLMAR_WINEPREFIX) with a
+  persistent wineserver, and every process started through it. `Session.close()` ends them all
+  by PID.
+* `SaverRun` - one start of the saver (or any Windows program) inside a Wine virtual desktop,
+  with its stderr captured (frame rates from WINEDEBUG=fps), its Linux processes found by a
+  marker in their environment, waits with time limits and cleanup by PID.
+* Windows-side looking and poking through the helper programs of tests/win/hosts (built with
+  the win32 preset next to the saver): `winspy` lists the windows of a desktop as JSON, posts
+  messages and takes the activation away; `previewhost` plays the host of the preview.
+* Screenshots (ImageMagick `import`), region colour statistics (`convert ... fx:mean`), input
+  with xdotool delivered to Wine's desktop window, the program's registry key through
+  `wine reg`, and the ALSA capture environment of tests/data/alsa.
+
+Environment overrides: VELLMAR_SCR (the saver, default build/win32/Vellmar.scr), VELLMAR_HOSTS
+(the helper programs, default hosts/ beside the saver), VELLMAR_WINEPREFIX, VELLMAR_DISPLAY
+(use this X display instead of a private Xvfb), VELLMAR_E2E_KEEP (keep screenshots and logs).
+"""
+
+from __future__ import annotations
+
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import uuid
+from pathlib import Path
+from typing import Callable, Iterable, Optional, Sequence
+
+REPO = Path(__file__).resolve().parents[2]
+REG_KEY = r"HKCU\Software\Norvane Studio\Vellmar 3D Screensaver"
+IMPORT = "/usr/bin/import"
+CONVERT = "/usr/bin/convert"
+
+# Windows constants the tests need.
+WM_CLOSE = 0x0010
+WM_KEYDOWN = 0x0100
+WM_SYSCOMMAND = 0x0112
+SC_CLOSE = 0xF060
+WS_POPUP = 0x80000000
+WS_CHILD = 0x40000000
+WS_VISIBLE = 0x10000000
+WS_CAPTION = 0x00C00000
+WS_SYSMENU = 0x00080000
+WS_MINIMIZEBOX = 0x00020000
+WS_EX_TOPMOST = 0x00000008
+
+# Wine's own background processes: started by whichever program is first in a fresh server and
+# shared by all later ones, so they are ended only together with a wineserver of our own.
+_WINE_SYSTEM = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe")
+
+_FPS_LINE = re.compile(r"trace:fps:.*?@\s*(?:approx\s*)?([0-9]+(?:\.[0-9]+)?)\s*fps")
+
+
+class HarnessError(RuntimeError):
+    """The harness itself could not do what was asked (missing tool, no display, ...)."""
+
+
+def saver_path() -> Path:
+    return Path(os.environ.get("VELLMAR_SCR", REPO / "build" / "win32" / "Vellmar.scr")).resolve()
+
+
+def hosts_dir() -> Path:
+    env = os.environ.get("VELLMAR_HOSTS")
+    return Path(env).resolve() if env else saver_path().parent / "hosts"
+
+
+def prefix_path() -> Path:
+    return Path(os.environ.get("VELLMAR_WINEPREFIX", REPO / "build" / "wineprefix")).resolve()
+
+
+def windows_path(p: Path | str) -> str:
+    """The Wine drive Z: name of a Linux path."""
+    return "Z:" + str(Path(p).resolve()).replace("/", "\\")
+
+
+def wait_until(predicate: Callable[[], object], timeout: float, interval: float = 0.05):
+    """Calls predicate until it returns something true or timeout seconds have passed; returns
+    the last result (false when the time ran out)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = predicate()
+        if result or time.monotonic() >= deadline:
+            return result
+        time.sleep(interval)
+
+
+def parse_fps(text: str) -> list[float]:
+    """The rates of the 'trace:fps:... @ approx 59.94fps' lines of Wine's fps channel, one a
+    second. Direct3D presents are reported by wined3d and again by the GL swap beneath it;
+    when wined3d's lines are there, only they count."""
+    lines = [ln for ln in text.splitlines() if "trace:fps:" in ln]
+    d3d = [ln for ln in lines if "trace:fps:wined3d" in ln]
+    values = []
+    for ln in d3d or lines:
+        m = _FPS_LINE.search(ln)
+        if m:
+            values.append(float(m.group(1)))
+    return values
+
+
+def median(values: Sequence[float]) -> float:
+    s = sorted(values)
+    if not s:
+        raise ValueError("median of nothing")
+    mid = len(s) // 2
+    return s[mid] if len(s) % 2 else (s[mid - 1] + s[mid]) / 2.0
+
+
+def _proc_environ(pid: int) -> bytes:
+    try:
+        with open(f"/proc/{pid}/environ", "rb") as f:
+            return f.read()
+    except OSError:
+        return b""
+
+
+def _proc_cmdline(pid: int) -> str:
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+    except OSError:
+        return ""
+
+
+def _proc_alive(pid: int) -> bool:
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            # A zombie has ended; only its parent's wait is missing.
+            return f.read().rsplit(b")", 1)[1].split()[0] != b"Z"
+    except (OSError, IndexError):
+        return False
+
+
+def pids_with_marker(marker: str) -> list[int]:
+    """Linux PIDs of the processes whose environment holds marker (NAME=VALUE)."""
+    needle = marker.encode() + b"\0"
+    found = []
+    me = os.getpid()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        pid = int(entry)
+        if pid == me:
+            continue
+        env = _proc_environ(pid)
+        if env.startswith(needle) or (b"\0" + needle) in env:
+            found.append(pid)
+    return sorted(found)
+
+
+def _is_wine_system(cmdline: str) -> bool:
+    low = cmdline.lower()
+    first = low.split(" ", 1)[0]
+    if any(first.endswith("\\" + n) for n in _WINE_SYSTEM):
+        return True
+    return low.strip() == "c:\\windows\\system32\\explorer.exe /desktop"
+
+
+def kill_pids(pids: Iterable[int], grace: float = 2.0) -> None:
+    """SIGTERM, then SIGKILL after grace seconds, for exactly these PIDs."""
+    pids = [p for p in pids if _proc_alive(p)]
+    for p in pids:
+        try:
+            os.kill(p, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    wait_until(lambda: not any(_proc_alive(p) for p in pids), grace)
+    for p in pids:
+        if _proc_alive(p):
+            try:
+                os.kill(p, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+def _free_display() -> int:
+    n = 100 + (os.getpid() % 300)
+    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
+        n += 1
+    return n
+
+
+def mean_rgb(png: Path | str, x: int, y: int, w: int, h: int) -> tuple[float, float, float]:
+    """Mean red, green and blue (0..255) of the rectangle at (x, y) of size w x h."""
+    out = subprocess.run(
+        [CONVERT, str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format",
+         "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]", "info:"],
+        capture_output=True, text=True, timeout=30, check=True).stdout.split()
+    r, g, b = (float(v) * 255.0 for v in out[:3])
+    return (r, g, b)
+
+
+def colour_stats(png: Path | str, x: int, y: int, w: int, h: int) -> dict:
+    """Mean and standard deviation (0..255) of each channel of a rectangle."""
+    fmt = ("%[fx:mean.r] %[fx:mean.g] %[fx:mean.b] "
+           "%[fx:standard_deviation.r] %[fx:standard_deviation.g] %[fx:standard_deviation.b]")
+    out = subprocess.run(
+        [CONVERT, str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-format", fmt, "info:"],
+        capture_output=True, text=True, timeout=30, check=True).stdout.split()
+    v = [float(s) * 255.0 for s in out[:6]]
+    return {"mean": tuple(v[0:3]), "stddev": tuple(v[3:6])}
+
+
+def image_size(png: Path | str) -> tuple[int, int]:
+    out = subprocess.run([CONVERT, str(png), "-format", "%w %h", "info:"],
+                         capture_output=True, text=True, timeout=30, check=True).stdout.split()
+    return int(out[0]), int(out[1])
+
+
+def is_colour(rgb: Sequence[float], want: Sequence[int], tolerance: float = 24.0) -> bool:
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, want))
+
+
+class SaverRun:
+    """One program started inside a Wine virtual desktop; see Session.start_saver."""
+
+    def __init__(self, session: "Session", args: Sequence[str], desktop: str,
+                 size: tuple[int, int], program: Path, env: dict, log: Path):
+        self.session = session
+        self.args = list(args)
+        self.desktop = desktop
+        self.size = size
+        self.program = program
+        self.log = log
+        self.marker_name = "VELLMAR_E2E_RUN"
+        self.marker_value = uuid.uuid4().hex
+        self.marker = f"{self.marker_name}={self.marker_value}"
+        env = dict(env)
+        env[self.marker_name] = self.marker_value
+        cmd = ["wine", "explorer", f"/desktop={desktop},{size[0]}x{size[1]}",
+               windows_path(program)] + self.args
+        self._log_file = open(log, "wb")
+        self.started_at = time.monotonic()
+        self.popen = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL,
+                                      stdout=self._log_file, stderr=subprocess.STDOUT,
+                                      start_new_session=True)
+        self._program_pid: Optional[int] = None
+        self.ended_at: Optional[float] = None
+        session._runs.append(self)
+
+    # Processes -----------------------------------------------------------------------------
+    def pids(self) -> list[int]:
+        # Wine's background processes are left to Session.close.
+        return [p for p in pids_with_marker(self.marker)
+                if _proc_alive(p) and not _is_wine_system(_proc_cmdline(p))]
+
+    def _find_program_pid(self) -> Optional[int]:
+        name = self.program.name.lower()
+        for p in pids_with_marker(self.marker):
+            cmd = _proc_cmdline(p).lower()
+            first = cmd.split(" ", 1)[0].strip('"')
+            if "explorer" in first or first.startswith("start.exe"):
+                continue
+            if first.endswith(name) or first.endswith(name + '"'):
+                return p
+        return None
+
+    def wait_started(self, timeout: float = 20.0) -> Optional[int]:
+        """Linux PID of the program's process, once it exists (None after timeout)."""
+        if self._program_pid is None:
+            self._program_pid = wait_until(self._find_program_pid, timeout)
+        return self._program_pid
+
+    def program_pid(self) -> Optional[int]:
+        if self._program_pid is None:
+            self._program_pid = self._find_program_pid()
+        return self._program_pid
+
+    def running(self) -> bool:
+        pid = self.program_pid()
+        return pid is not None and _proc_alive(pid)
+
+    def wait_exit(self, timeout: float) -> bool:
+        """True when the program's process has ended within timeout seconds. A program that
+        never started counts as ended once its launcher is gone."""
+        def ended():
+            pid = self.program_pid()
+            if pid is not None:
+                return not _proc_alive(pid)
+            return self.popen.poll() is not None and self._find_program_pid() is None
+        done = wait_until(ended, timeout, 0.02)
+        if done and self.ended_at is None:
+            self.ended_at = time.monotonic()
+        return bool(done)
+
+    def peak_memory_kb(self) -> Optional[int]:
+        """VmHWM (peak resident set) of the program's process while it runs."""
+        pid = self.program_pid()
+        if pid is None:
+            return None
+        try:
+            with open(f"/proc/{pid}/status") as f:
+                for line in f:
+                    if line.startswith("VmHWM:"):
+                        return int(line.split()[1])
+        except OSError:
+            return None
+        return None
+
+    # Output --------------------------------------------------------------------------------
+    def output(self) -> str:
+        self._log_file.flush()
+        try:
+            return self.log.read_text("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def fps(self) -> list[float]:
+        return parse_fps(self.output())
+
+    # Windows of this program ---------------------------------------------------------------
+    def windows(self, cls: Optional[str] = None, title: Optional[str] = None,
+                visible_only: bool = True) -> list[dict]:
+        return self.session.find_windows(self.desktop, cls=cls, title=title,
+                                         visible_only=visible_only)
+
+    def wait_window(self, cls: Optional[str] = None, title: Optional[str] = None,
+                    timeout: float = 20.0, visible_only: bool = True) -> Optional[dict]:
+        return self.session.wait_window(self.desktop, cls=cls, title=title, timeout=timeout,
+                                        visible_only=visible_only)
+
+    def stop(self) -> None:
+        """Ends every process of this run by PID (the program, its desktop, its launcher)."""
+        kill_pids(self.pids())
+        if self.popen.poll() is None:
+            try:
+                os.killpg(self.popen.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        try:
+            self.popen.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        self._log_file.close()
+
+
+class Session:
+    """An X display, the Wine prefix with a persistent wineserver, and the processes started."""
+
+    def __init__(self, screen: tuple[int, int] = (1024, 768)):
+        self.screen = screen
+        self.prefix = prefix_path()
+        self.scr = saver_path()
+        self.hosts = hosts_dir()
+        self.marker_value = uuid.uuid4().hex
+        self.marker = f"VELLMAR_E2E_SESSION={self.marker_value}"
+        keep = os.environ.get("VELLMAR_E2E_KEEP")
+        self.workdir = Path(tempfile.mkdtemp(prefix="vellmar-e2e-", dir=keep or None))
+        self._xvfb: Optional[subprocess.Popen] = None
+        self._wineserver: Optional[subprocess.Popen] = None
+        self.owns_wineserver = False
+        self._runs: list[SaverRun] = []
+        self._counter = 0
+        self.display = ""
+
+    # Life cycle ----------------------------------------------------------------------------
+    def __enter__(self) -> "Session":
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    def start(self) -> None:
+        for tool in ("wine", "wineserver", "xdotool", "Xvfb"):
+            if not shutil.which(tool):
+                raise HarnessError(f"{tool} is not installed (run scripts/setup.sh)")
+        for tool in (IMPORT, CONVERT):
+            if not os.path.exists(tool):
+                raise HarnessError(f"{tool} is missing (ImageMagick; run scripts/setup.sh)")
+        env = dict(os.environ, VELLMAR_WINEPREFIX=str(self.prefix))
+        subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")], env=env,
+                       check=True, timeout=300)
+        self.display = os.environ.get("VELLMAR_DISPLAY", "")
+        if not self.display:
+            n = _free_display()
+            self._xvfb = subprocess.Popen(
+                ["Xvfb", f":{n}", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
+                 "-nolisten", "tcp", "+extension", "GLX"],
+                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            self.display = f":{n}"
+            if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10):
+                raise HarnessError(f"Xvfb did not come up on :{n}")
+        # A persistent server keeps each Wine start at about 0.1 s. When one already runs for
+        # the prefix (tests/harness/session.sh started it), the new one exits at once and the
+        # running one is left alone.
+        self._wineserver = subprocess.Popen(
+            ["wineserver", "-p", "-f"], env=self.env(), stdin=subprocess.DEVNULL,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        time.sleep(0.3)
+        self.owns_wineserver = self._wineserver.poll() is None
+        if not self.owns_wineserver:
+            self._wineserver = None
+        # Boot the prefix's background processes now, so that they carry only the session's
+        # marker and no run's.
+        self.wine("reg", "query", r"HKCU\Software\Wine", timeout=120)
+
+    def close(self) -> None:
+        for run in list(self._runs):
+            run.stop()
+        self._runs.clear()
+        leftovers = pids_with_marker(self.marker)
+        if self.owns_wineserver:
+            subprocess.run(["wineserver", "-k"], env=self.env(), timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            kill_pids(leftovers)
+            if self._wineserver is not None:
+                try:
+                    self._wineserver.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    self._wineserver.kill()
+                    self._wineserver.wait(timeout=5)
+            self._wineserver = None
+            self.owns_wineserver = False
+        else:
+            kill_pids(p for p in leftovers if not _is_wine_system(_proc_cmdline(p)))
+        if self._xvfb is not None:
+            self._xvfb.terminate()
+            try:
+                self._xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self._xvfb.kill()
+                self._xvfb.wait(timeout=5)
+            self._xvfb = None
+        if not os.environ.get("VELLMAR_E2E_KEEP"):
+            shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def env(self, extra: Optional[dict] = None) -> dict:
+        env = dict(os.environ)
+        env.update({
+            "WINEPREFIX": str(self.prefix),
+            "VELLMAR_WINEPREFIX": str(self.prefix),
+            "DISPLAY": self.display,
+            "WINEDEBUG": "-all",
+            "WINEDLLOVERRIDES": "mscoree,mshtml=",
+            "VELLMAR_E2E_SESSION": self.marker_value,
+        })
+        env.pop("WAYLAND_DISPLAY", None)
+        if extra:
+            env.update(extra)
+        return env
+
+    def path(self, name: str) -> Path:
+        """A file in this session's scratch folder."""
+        return self.workdir / name
+
+    # Running programs ----------------------------------------------------------------------
+    def start_saver(self, *args: str, program: Optional[Path | str] = None,
+                    desktop: str = "Vellmar", size: Optional[tuple[int, int]] = None,
+                    env: Optional[dict] = None) -> SaverRun:
+        """Starts the saver (or program) with args in the virtual desktop `desktop` (made
+        size wide and high when it does not exist yet). env adds or replaces variables, e.g.
+        {"WINEDEBUG": "fps"} or {"WINEDLLOVERRIDES": "d3d8="}."""
+        prog = Path(program).resolve() if program else self.scr
+        if not prog.exists():
+            raise HarnessError(f"{prog} does not exist: build the win32 preset first "
+                               "(or point VELLMAR_SCR at a build)")
+        self._counter += 1
+        log = self.path(f"run{self._counter}-{prog.stem}.log")
+        return SaverRun(self, args, desktop, size or self.screen, prog, self.env(env), log)
+
+    def wine(self, *args: str, timeout: float = 60.0, env: Optional[dict] = None,
+             check: bool = False) -> subprocess.CompletedProcess:
+        """Runs a Windows program (or a Wine builtin such as reg) to its end. Its output goes
+        through files, not pipes: Wine's background processes, started by the first program of
+        a fresh server, inherit the descriptors and would hold a pipe open."""
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(["wine", *args], env=self.env(env), stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, start_new_session=True)
+            try:
+                rc = proc.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(proc.pid, signal.SIGKILL)
+                proc.wait()
+                raise
+            out.seek(0)
+            err.seek(0)
+            result = subprocess.CompletedProcess(
+                proc.args, rc, out.read().decode("utf-8", "replace"),
+                err.read().decode("utf-8", "replace"))
+        if check:
+            result.check_returncode()
+        return result
+
+    def host(self, name: str) -> Path:
+        exe = self.hosts / f"{name}.exe"
+        if not exe.exists():
+            raise HarnessError(f"{exe} does not exist: build the win32 preset first "
+                               "(tests/win/hosts)")
+        return exe
+
+    # Windows-side view (winspy) ------------------------------------------------------------
+    def spy(self, desktop: str, *args: str, timeout: float = 30.0) -> dict:
+        out = self.wine(str(self.host("winspy")), "--desktop", desktop, *args, timeout=timeout)
+        text = out.stdout.strip()
+        start = text.find("{")
+        if start < 0:
+            return {"ok": False, "error": f"no answer (rc {out.returncode}): {out.stderr[-400:]}"}
+        try:
+            return json.loads(text[start:])
+        except json.JSONDecodeError as e:
+            return {"ok": False, "error": f"bad answer: {e}: {text[:400]}"}
+
+    def list_windows(self, desktop: str = "Vellmar") -> list[dict]:
+        """Top-level windows of the desktop, each with its children; [] when the desktop does
+        not exist (yet, or any more)."""
+        answer = self.spy(desktop, "list")
+        return answer.get("windows", []) if answer.get("ok") else []
+
+    def find_windows(self, desktop: str = "Vellmar", cls: Optional[str] = None,
+                     title: Optional[str] = None, visible_only: bool = True) -> list[dict]:
+        return [w for w in self.list_windows(desktop)
+                if (cls is None or w["class"] == cls)
+                and (title is None or w["title"] == title)
+                and (w["visible"] or not visible_only)]
+
+    def wait_window(self, desktop: str = "Vellmar", cls: Optional[str] = None,
+                    title: Optional[str] = None, timeout: float = 20.0,
+                    visible_only: bool = True) -> Optional[dict]:
+        found = wait_until(lambda: self.find_windows(desktop, cls, title, visible_only),
+                           timeout, 0.1)
+        return found[0] if found else None
+
+    def post(self, desktop: str, hwnd: int, msg: int, wparam: int = 0, lparam: int = 0) -> bool:
+        return bool(self.spy(desktop, "post", str(hwnd), str(msg), str(wparam),
+                             str(lparam)).get("ok"))
+
+    def intrude(self, desktop: str = "Vellmar", seconds: float = 3.0) -> SaverRun:
+        """Opens a window of another program on the desktop and activates it."""
+        return self.start_saver("intrude", str(seconds), program=self.host("winspy"),
+                                desktop=desktop)
+
+    def preview_host(self, show_seconds: float = 3.0, end_seconds: float = 10.0,
+                     desktop: str = "Vellmar", scr: Optional[Path] = None,
+                     timeout: float = 60.0) -> list[dict]:
+        """Runs previewhost (window, saver with /p <its handle>, destroy, wait) and returns its
+        report, one dict per event."""
+        exe = self.host("previewhost")
+        run = self.start_saver(windows_path(scr or self.scr), str(show_seconds), str(end_seconds),
+                               program=exe, desktop=desktop)
+        run.wait_started(20)
+        run.wait_exit(timeout)
+        events = []
+        for line in run.output().splitlines():
+            line = line.strip()
+            if line.startswith("{"):
+                try:
+                    events.append(json.loads(line))
+                except json.JSONDecodeError:
+                    pass
+        run.stop()
+        return events
+
+    # X side: screenshots and input ---------------------------------------------------------
+    def _xdotool(self, *args: str, timeout: float = 20.0) -> subprocess.CompletedProcess:
+        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True,
+                              timeout=timeout)
+
+    def desktop_xid(self, desktop: str = "Vellmar", timeout: float = 10.0) -> str:
+        """X window id of the Wine desktop window named desktop."""
+        def find():
+            out = self._xdotool("search", "--name", f"^{re.escape(desktop)} - Wine desktop$")
+            ids = out.stdout.split()
+            return ids[0] if ids else None
+        xid = wait_until(find, timeout, 0.1)
+        if not xid:
+            raise HarnessError(f"no Wine desktop window '{desktop}' on {self.display}")
+        return xid
+
+    def focus(self, desktop: str = "Vellmar") -> str:
+        """Gives the desktop window the X input focus (no window manager runs on Xvfb)."""
+        xid = self.desktop_xid(desktop)
+        self._xdotool("windowfocus", "--sync", xid)
+        return xid
+
+    def key(self, *keys: str, desktop: str = "Vellmar") -> None:
+        self.focus(desktop)
+        self._xdotool("key", "--clearmodifiers", *keys)
+
+    def click(self, x: int, y: int, button: int = 1, desktop: str = "Vellmar") -> None:
+        """Clicks at (x, y) of the desktop."""
+        xid = self.focus(desktop)
+        self._xdotool("mousemove", "--window", xid, "--sync", str(x), str(y))
+        self._xdotool("click", str(button))
+
+    def move_to(self, x: int, y: int, desktop: str = "Vellmar") -> None:
+        xid = self.desktop_xid(desktop)
+        self._xdotool("mousemove", "--window", xid, "--sync", str(x), str(y))
+
+    def move_relative(self, dx: int, dy: int, times: int = 1, pause: float = 0.05) -> None:
+        """times relative pointer moves, each followed by a pause so that every one arrives
+        as a message of its own."""
+        for _ in range(times):
+            self._xdotool("mousemove_relative", "--sync", "--", str(dx), str(dy))
+            time.sleep(pause)
+
+    def screenshot(self, name: str = "shot.png") -> Path:
+        """The whole X screen as PNG in the session's scratch folder."""
+        out = self.path(name)
+        subprocess.run([IMPORT, "-display", self.display, "-window", "root", str(out)],
+                       env=self.env(), check=True, timeout=30, capture_output=True)
+        return out
+
+    # Registry ------------------------------------------------------------------------------
+    def reg_set(self, name: str, value, kind: str = "REG_DWORD", key: str = REG_KEY) -> None:
+        out = self.wine("reg", "add", key, "/v", name, "/t", kind, "/d", str(value), "/f")
+        if out.returncode != 0:
+            raise HarnessError(f"reg add {name}: {out.stdout}{out.stderr}")
+
+    def reg_query(self, name: str, key: str = REG_KEY) -> Optional[str]:
+        """The value as `reg query` prints it (0x... for numbers), or None when absent."""
+        out = self.wine("reg", "query", key, "/v", name)
+        if out.returncode != 0:
+            return None
+        for line in out.stdout.splitlines():
+            parts = line.split(None, 2)
+            if len(parts) >= 2 and parts[0] == name and parts[1].startswith("REG_"):
+                return parts[2].strip() if len(parts) > 2 else ""
+        return None
+
+    def reg_delete(self, name: Optional[str] = None, key: str = REG_KEY) -> None:
+        """Deletes one value, or with no name the whole key (absent is fine)."""
+        args = ["reg", "delete", key] + (["/v", name] if name else []) + ["/f"]
+        self.wine(*args)
+
+    def reg_settings(self, values: dict, key: str = REG_KEY) -> None:
+        """Starts from an empty program key holding exactly these REG_DWORD values."""
+        self.reg_delete(key=key)
+        for k, v in values.items():
+            self.reg_set(k, v, key=key)
+
+    # Audio ---------------------------------------------------------------------------------
+    def alsa_env(self, capture: Path) -> dict:
+        """Environment that sends every sample played through ALSA to the file capture."""
+        return {"ALSA_CONFIG_PATH": str(REPO / "tests" / "data" / "alsa" / "asound.conf"),
+                "VELLMAR_ALSA_CAPTURE": str(capture)}

@@ -1,0 +1,202 @@
+// winspy: the end-to-end harness's eyes and hands inside Wine. Lists the windows of a desktop
+// as JSON (top-level windows with their children, styles, rectangles and texts), posts
+// messages to a window, reports the foreground window, and opens a window of its own that
+// takes the activation away from whatever was in front.
+//
+//   winspy [--desktop NAME] list
+//   winspy [--desktop NAME] post HWND MSG [WPARAM [LPARAM]]   (numbers in C notation)
+//   winspy [--desktop NAME] foreground
+//   winspy [--desktop NAME] intrude SECONDS
+//
+// Every command prints one JSON object on stdout and returns 0 when it did what was asked.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string jsonString(const char* s) {
+    std::string out = "\"";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p) {
+        switch (*p) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (*p < 0x20 || *p >= 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", *p);
+                out += buf;
+            } else {
+                out += static_cast<char>(*p);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+unsigned long long handleValue(HWND h) {
+    return static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(h));
+}
+
+std::string describe(HWND h) {
+    char cls[256] = "";
+    char text[1024] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    // WM_GETTEXT reaches windows of other processes too (the text of a message box's static
+    // control is read this way).
+    DWORD_PTR got = 0;
+    SendMessageTimeoutA(h, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
+                        SMTO_ABORTIFHUNG, 1000, &got);
+    text[sizeof text - 1] = '\0';
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    RECT wr = {0, 0, 0, 0};
+    RECT cr = {0, 0, 0, 0};
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "\"hwnd\": %llu, \"pid\": %lu, \"style\": %lu, \"exstyle\": %lu, "
+                  "\"visible\": %s, \"enabled\": %s, \"owner\": %llu, \"parent\": %llu, "
+                  "\"id\": %ld, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld]",
+                  handleValue(h), static_cast<unsigned long>(pid),
+                  static_cast<unsigned long>(GetWindowLongA(h, GWL_STYLE)),
+                  static_cast<unsigned long>(GetWindowLongA(h, GWL_EXSTYLE)),
+                  IsWindowVisible(h) ? "true" : "false", IsWindowEnabled(h) ? "true" : "false",
+                  handleValue(GetWindow(h, GW_OWNER)), handleValue(GetAncestor(h, GA_PARENT)),
+                  static_cast<long>(GetWindowLongPtrA(h, GWLP_ID)), wr.left, wr.top, wr.right,
+                  wr.bottom, cr.right - cr.left, cr.bottom - cr.top);
+    return "\"class\": " + jsonString(cls) + ", \"title\": " + jsonString(text) + ", " + buf;
+}
+
+BOOL CALLBACK collect(HWND h, LPARAM lp) {
+    reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+    return TRUE;
+}
+
+int list() {
+    std::vector<HWND> tops;
+    EnumWindows(collect, reinterpret_cast<LPARAM>(&tops));
+    std::string out = "{\"ok\": true, \"foreground\": " +
+                      std::to_string(handleValue(GetForegroundWindow())) + ", \"windows\": [";
+    bool firstTop = true;
+    for (HWND top : tops) {
+        out += firstTop ? "\n  {" : ",\n  {";
+        firstTop = false;
+        out += describe(top) + ", \"children\": [";
+        std::vector<HWND> kids;
+        EnumChildWindows(top, collect, reinterpret_cast<LPARAM>(&kids));
+        bool firstKid = true;
+        for (HWND k : kids) {
+            out += firstKid ? "{" : ", {";
+            firstKid = false;
+            out += describe(k) + "}";
+        }
+        out += "]}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+unsigned long long number(const char* s) { return std::strtoull(s, nullptr, 0); }
+
+int post(int argc, char** argv) {
+    if (argc < 2) {
+        std::puts("{\"ok\": false, \"error\": \"post HWND MSG [WPARAM [LPARAM]]\"}");
+        return 2;
+    }
+    HWND h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(number(argv[0])));
+    UINT msg = static_cast<UINT>(number(argv[1]));
+    WPARAM wp = argc > 2 ? static_cast<WPARAM>(number(argv[2])) : 0;
+    LPARAM lp = argc > 3 ? static_cast<LPARAM>(number(argv[3])) : 0;
+    BOOL ok = IsWindow(h) && PostMessageA(h, msg, wp, lp);
+    std::printf("{\"ok\": %s, \"error\": %lu}\n", ok ? "true" : "false",
+                ok ? 0ul : static_cast<unsigned long>(GetLastError()));
+    return ok ? 0 : 1;
+}
+
+LRESULT CALLBACK intruderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcA(h, msg, wp, lp);
+}
+
+// Opens a window of its own, brings it to the front and keeps it there for a while: the
+// window that was active before loses the activation as it would to another program.
+int intrude(int argc, char** argv) {
+    double seconds = argc > 0 ? std::atof(argv[0]) : 3.0;
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = intruderProc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "VellmarE2EIntruder";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "Vellmar e2e intruder",
+                             WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200, nullptr,
+                             nullptr, inst, nullptr);
+    if (!w) {
+        std::printf("{\"ok\": false, \"error\": %lu}\n", static_cast<unsigned long>(GetLastError()));
+        return 1;
+    }
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    SetFocus(w);
+    std::printf("{\"ok\": true, \"hwnd\": %llu, \"foreground\": %s}\n", handleValue(w),
+                GetForegroundWindow() == w ? "true" : "false");
+    std::fflush(stdout);
+    DWORD end = GetTickCount() + static_cast<DWORD>(seconds * 1000.0);
+    MSG m;
+    while (static_cast<LONG>(end - GetTickCount()) > 0) {
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) return 0;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    DestroyWindow(w);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int i = 1;
+    if (i + 1 < argc && std::strcmp(argv[i], "--desktop") == 0) {
+        // Windows of a Wine virtual desktop are visible only from a thread on that desktop.
+        HDESK d = OpenDesktopA(argv[i + 1], 0, FALSE, GENERIC_ALL);
+        if (!d || !SetThreadDesktop(d)) {
+            std::printf("{\"ok\": false, \"error\": \"desktop %s not available (%lu)\"}\n",
+                        argv[i + 1], static_cast<unsigned long>(GetLastError()));
+            return 3;
+        }
+        i += 2;
+    }
+    if (i >= argc) {
+        std::puts("{\"ok\": false, \"error\": \"usage: winspy [--desktop NAME] "
+                  "list|post|foreground|intrude\"}");
+        return 2;
+    }
+    const char* cmd = argv[i++];
+    if (std::strcmp(cmd, "list") == 0) return list();
+    if (std::strcmp(cmd, "post") == 0) return post(argc - i, argv + i);
+    if (std::strcmp(cmd, "foreground") == 0) {
+        std::printf("{\"ok\": true, \"foreground\": %llu}\n", handleValue(GetForegroundWindow()));
+        return 0;
+    }
+    if (std::strcmp(cmd, "intrude") == 0) return intrude(argc - i, argv + i);
+    std::printf("{\"ok\": false, \"error\": \"unknown command %s\"}\n", cmd);
+    return 2;
+}
