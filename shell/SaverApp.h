@@ -102,6 +102,10 @@ class SaverApp {
   D3DPRESENT_PARAMETERS presentParams = {};
   Logger logger;
 
+  // Set by the first Shutdown: releasing the device can deliver another close request (the
+  // window loses activation) while the first one is still being handled.
+  bool shutdownDone = false;
+
   // The factory defaults, kept for "Restore Defaults".
   SaverSettings defaultSettings;
 

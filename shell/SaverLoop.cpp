@@ -178,6 +178,7 @@ LRESULT SaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
 
 int SaverApp::RequestClose() {
   if (mode != FullScreen && mode != Test) return 0;
+  if (shutdownDone) return 1;
   if (isWin9x && mode == FullScreen && verifyPassword) {
     if (frameParity == 0 && device) device->Present(nullptr, nullptr, nullptr, nullptr);
     if (!verifyPassword(mainWindow)) {
@@ -193,6 +194,8 @@ int SaverApp::RequestClose() {
 }
 
 void SaverApp::Shutdown() {
+  if (shutdownDone) return;
+  shutdownDone = true;
   StopScene();
   if (device) {
     D3DGAMMARAMP ramp;
