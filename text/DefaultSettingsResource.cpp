@@ -21,8 +21,13 @@ void applyDefaultSettings(SaverSettings& defaults, SceneSettings& sceneDefaults)
   const uint8_t* data = nullptr;
   size_t size = 0;
   if (!findCustomData(kDefaultSettingsResourceId, data, size)) return;
+  applyDefaultSettingsText(data, size, defaults, sceneDefaults);
+}
+
+void applyDefaultSettingsText(const uint8_t* text, size_t size, SaverSettings& defaults,
+                              SceneSettings& sceneDefaults) {
   DefaultSettingsFile file(showDefaultsMessage);
-  file.parseDefaults(data, size);
+  file.parseDefaults(text, size);
   applyDefaultsFromFile(file, defaults, sceneDefaults, keptWebSiteUrl());
 }
 
