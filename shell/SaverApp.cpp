@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "scene/SceneSettings.h"
+#include "shell/SettingsStore.h"
+#include "text/DefaultSettingsResource.h"
+#include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 
 SaverApp* g_saverApp = nullptr;
@@ -14,7 +18,9 @@ SaverApp* g_saverApp = nullptr;
 SaverApp::SaverApp() {
   catalog.Reset();
   // The logger starts enabled and closed (its own constructor).
-  // settings: the factory defaults are applied here and copied into the live settings.
+  // The factory defaults come from the default-settings text; the record is kept for
+  // "Restore Defaults" and is the starting point of the live settings.
+  applyDefaultSettings(defaultSettings, sceneDefaults());
   settings = defaultSettings;
   g_saverApp = this;
   previewBitmap = nullptr;
@@ -154,7 +160,7 @@ void SaverApp::Startup(HINSTANCE inst, const char* commandLine) {
   INITCOMMONCONTROLSEX icc = {sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_WIN95_CLASSES};
   InitCommonControlsEx(&icc);
 
-  // language: the interface texts are loaded here.
+  loadLanguage();
 
   instance = inst;
   uintptr_t window = 0;
@@ -164,7 +170,7 @@ void SaverApp::Startup(HINSTANCE inst, const char* commandLine) {
   canRun = SUCCEEDED(catalog.Enumerate(direct3DCreate));
 
   if (FindWindowA(windowClass, nullptr)) canRun = false;
-  // language: the configuration dialog's title comes from the interface texts.
+  // The configuration dialog's title comes from the interface texts.
   const std::string dialogTitle = languageTable().lookupText("screensaver_configuration");
   if (!dialogTitle.empty() && FindWindowA(nullptr, dialogTitle.c_str())) canRun = false;
   if (!canRun) return;
@@ -205,7 +211,7 @@ int SaverApp::Run() {
     case Preview:
     case FullScreen:
     case Test:
-      // settings: the user's settings are read from the registry here.
+      ReadSettings(settings);
       ReadSceneSettings();
       catalog.SelectMode(settings.Width, settings.Height, settings.BitCount, settings.FSAA);
       settings.Width = static_cast<int32_t>(catalog.selection.width);
