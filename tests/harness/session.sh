@@ -13,6 +13,9 @@ export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 xvfb_pid=""
 wineserver_pid=""
 cleanup() {
+  # End everything still running in this session's prefix (Wine's own services too, which
+  # would otherwise keep the session's output open), then our persistent server and display.
+  WINEPREFIX="$VELLMAR_WINEPREFIX" timeout 20 wineserver -k 2>/dev/null
   [ -n "$wineserver_pid" ] && kill "$wineserver_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
