@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/MediaArchive.h"
+#include "archive/MediaResource.h"
 #include "gfx/TextureFactory.h"
 #include "models/GeometryPool.h"
 #include "models/ScreenQuad.h"
@@ -120,10 +121,8 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
   return 0;
 }
 
-HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, HMODULE module, int32_t glyphs[15],
-                          const LoadingLog& log) {
-  if (module == nullptr) module = GetModuleHandleA(nullptr);
-  const ArchiveView archive = ResourceBytes(module, kGlyphArchiveResource, "MediaData");
+HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, int32_t glyphs[15], const LoadingLog& log) {
+  const ArchiveView archive = openMediaResource(kGlyphArchiveResource);
   std::vector<uint8_t> bytes;
   for (int slot = 0; slot < 15; ++slot) {
     // The glyph archive is stored without encryption: no password.

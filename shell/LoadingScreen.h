@@ -28,9 +28,9 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
                           int32_t& frameParity, const LoadingLog& log);
 
 // Fills the 15 glyph slots with TextureStore indices of the pictures in the archive of
-// resource 452; a glyph that cannot be extracted keeps its slot's value. Result 0.
-HRESULT LoadDigitTextures(IDirect3DDevice8* device, HMODULE module, int32_t glyphs[15],
-                          const LoadingLog& log);
+// resource 452 of the executable; a glyph that cannot be extracted keeps its slot's value.
+// Result 0.
+HRESULT LoadDigitTextures(IDirect3DDevice8* device, int32_t glyphs[15], const LoadingLog& log);
 
 // The archive entry of each glyph slot.
 extern const char* const kGlyphEntryNames[15];
