@@ -29,6 +29,7 @@ import re
 import shutil
 import signal
 import subprocess
+import sys
 import tempfile
 import time
 import uuid
@@ -317,6 +318,25 @@ class SaverRun:
     def fps(self) -> list[float]:
         return parse_fps(self.output())
 
+    def events(self) -> list[dict]:
+        """The JSON lines the program printed (the helper programs report this way)."""
+        found = []
+        for line in self.output().splitlines():
+            line = line.strip()
+            if line.startswith("{"):
+                try:
+                    found.append(json.loads(line))
+                except json.JSONDecodeError:
+                    pass
+        return found
+
+    def dispatched(self, hwnd: int, message: str) -> int:
+        """How many times message (e.g. "WM_MOUSEMOVE") was dispatched to window hwnd, from
+        Wine's message trace: start the run with env={"WINEDEBUG": "+message"}."""
+        pattern = re.compile(r"spy_enter_message \(0x0*%x\) .*\] %s dispatched" %
+                             (hwnd, re.escape(message)))
+        return sum(1 for ln in self.output().splitlines() if pattern.search(ln))
+
     # Windows of this program ---------------------------------------------------------------
     def windows(self, cls: Optional[str] = None, title: Optional[str] = None,
                 visible_only: bool = True) -> list[dict]:
@@ -359,6 +379,7 @@ class Session:
         self._wineserver: Optional[subprocess.Popen] = None
         self.owns_wineserver = False
         self._runs: list[SaverRun] = []
+        self._reaper: Optional[subprocess.Popen] = None
         self._counter = 0
         self.display = ""
 
@@ -408,11 +429,34 @@ class Session:
         # Boot the prefix's background processes now, so that they carry only the session's
         # marker and no run's.
         self.wine("reg", "query", r"HKCU\Software\Wine", timeout=120)
+        self._start_reaper()
 
-    def close(self) -> None:
+    def stop_runs(self) -> None:
+        """Ends every program started so far (a test's tearDown)."""
         for run in list(self._runs):
             run.stop()
         self._runs.clear()
+
+    def _start_reaper(self) -> None:
+        # Cleans up after this process when it dies without close() (a test runner killed on
+        # its time limit): it waits for the end of its stdin and, unless told "done" first,
+        # ends the session's processes by PID.
+        args = [sys.executable, str(Path(__file__).resolve()), "--reap", self.marker_value,
+                str(self._xvfb.pid if self._xvfb else 0), "1" if self.owns_wineserver else "0",
+                str(self.prefix)]
+        env = {k: v for k, v in os.environ.items() if not k.startswith("VELLMAR_E2E_")}
+        self._reaper = subprocess.Popen(args, stdin=subprocess.PIPE, env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+
+    def close(self) -> None:
+        self.stop_runs()
+        if self._reaper is not None:
+            try:
+                self._reaper.communicate(b"done\n", timeout=10)
+            except (subprocess.TimeoutExpired, OSError):
+                self._reaper.kill()
+            self._reaper = None
         leftovers = pids_with_marker(self.marker)
         if self.owns_wineserver:
             subprocess.run(["wineserver", "-k"], env=self.env(), timeout=30,
@@ -539,6 +583,21 @@ class Session:
         return bool(self.spy(desktop, "post", str(hwnd), str(msg), str(wparam),
                              str(lparam)).get("ok"))
 
+    def hittest(self, desktop: str, hwnd: int, x: int, y: int) -> Optional[int]:
+        """The window's own answer (WM_NCHITTEST) for the screen point (x, y)."""
+        answer = self.spy(desktop, "hittest", str(hwnd), str(x), str(y))
+        return answer.get("hit") if answer.get("ok") else None
+
+    def close_box(self, desktop: str, window: dict) -> Optional[tuple[int, int]]:
+        """Screen point of the window's close box, found by asking the window along its caption
+        row (HTCLOSE = 20); None when it has none."""
+        left, top, right, _ = window["rect"]
+        for dy in (8, 12, 5, 16):
+            for x in range(right - 4, max(left, right - 80), -4):
+                if self.hittest(desktop, window["hwnd"], x, top + dy) == 20:
+                    return (x - 2, top + dy)
+        return None
+
     def intrude(self, desktop: str = "Vellmar", seconds: float = 3.0) -> SaverRun:
         """Opens a window of another program on the desktop and activates it."""
         return self.start_saver("intrude", str(seconds), program=self.host("winspy"),
@@ -554,16 +613,20 @@ class Session:
                                program=exe, desktop=desktop)
         run.wait_started(20)
         run.wait_exit(timeout)
-        events = []
-        for line in run.output().splitlines():
-            line = line.strip()
-            if line.startswith("{"):
-                try:
-                    events.append(json.loads(line))
-                except json.JSONDecodeError:
-                    pass
+        events = run.events()
         run.stop()
         return events
+
+    def watch(self, cls: str, seconds: float = 20.0, desktop: str = "Vellmar",
+              size: Optional[tuple[int, int]] = None) -> SaverRun:
+        """Starts winspy's watcher for windows of class cls (it creates the desktop when it
+        does not exist yet); its events() are the states the window passed through. Returns
+        once it watches."""
+        run = self.start_saver("watch", cls, str(seconds), program=self.host("winspy"),
+                               desktop=desktop, size=size)
+        if not wait_until(lambda: any(e.get("event") == "watching" for e in run.events()), 20):
+            raise HarnessError("winspy watch did not start")
+        return run
 
     # X side: screenshots and input ---------------------------------------------------------
     def _xdotool(self, *args: str, timeout: float = 20.0) -> subprocess.CompletedProcess:
@@ -580,6 +643,14 @@ class Session:
         if not xid:
             raise HarnessError(f"no Wine desktop window '{desktop}' on {self.display}")
         return xid
+
+    def desktop_size(self, desktop: str = "Vellmar") -> tuple[int, int]:
+        """Size of the Wine desktop window; a full-screen device's display mode changes it."""
+        out = self._xdotool("getwindowgeometry", self.desktop_xid(desktop)).stdout
+        m = re.search(r"Geometry:\s*(\d+)x(\d+)", out)
+        if not m:
+            raise HarnessError(f"no geometry for desktop {desktop}: {out}")
+        return int(m.group(1)), int(m.group(2))
 
     def focus(self, desktop: str = "Vellmar") -> str:
         """Gives the desktop window the X input focus (no window manager runs on Xvfb)."""
@@ -648,3 +719,25 @@ class Session:
         """Environment that sends every sample played through ALSA to the file capture."""
         return {"ALSA_CONFIG_PATH": str(REPO / "tests" / "data" / "alsa" / "asound.conf"),
                 "VELLMAR_ALSA_CAPTURE": str(capture)}
+
+
+def _reap(marker_value: str, xvfb_pid: int, owns_wineserver: bool, prefix: str) -> int:
+    told = sys.stdin.read()
+    if "done" in told:
+        return 0
+    marker = f"VELLMAR_E2E_SESSION={marker_value}"
+    leftovers = pids_with_marker(marker)
+    if owns_wineserver:
+        env = dict(os.environ, WINEPREFIX=prefix)
+        subprocess.run(["wineserver", "-k"], env=env, timeout=30, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        kill_pids(leftovers)
+    else:
+        kill_pids(p for p in leftovers if not _is_wine_system(_proc_cmdline(p)))
+    if xvfb_pid:
+        kill_pids([xvfb_pid])
+    return 0
+
+
+if __name__ == "__main__" and len(sys.argv) == 6 and sys.argv[1] == "--reap":
+    sys.exit(_reap(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5]))

@@ -7,9 +7,17 @@
 //   winspy [--desktop NAME] post HWND MSG [WPARAM [LPARAM]]   (numbers in C notation)
 //   winspy [--desktop NAME] foreground
 //   winspy [--desktop NAME] intrude SECONDS
+//   winspy [--desktop NAME] hittest HWND X Y                   (screen point; WM_NCHITTEST)
+//   winspy [--desktop NAME] watch CLASS SECONDS
+//
+// watch polls for a top-level window of CLASS every millisecond and prints one JSON line per
+// state it passes through (style, rectangles, title), so a test sees how a window was created
+// even when it changes a moment later; it ends SECONDS after it started or when the window is
+// gone again.
 //
 // Every command prints one JSON object on stdout and returns 0 when it did what was asked.
 #include <windows.h>
+#include <mmsystem.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -46,29 +54,28 @@ unsigned long long handleValue(HWND h) {
 }
 
 std::string describe(HWND h) {
-    char cls[256] = "";
-    char text[1024] = "";
-    GetClassNameA(h, cls, sizeof cls);
-    // WM_GETTEXT reaches windows of other processes too (the text of a message box's static
-    // control is read this way).
-    DWORD_PTR got = 0;
-    SendMessageTimeoutA(h, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text),
-                        SMTO_ABORTIFHUNG, 1000, &got);
-    text[sizeof text - 1] = '\0';
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
+    // Nothing here waits for the window's thread: a window of a busy program is described as
+    // it is at this moment. GetWindowTextA of another process's window reads the text that the
+    // system keeps for it (the text of a message box's static control is read this way).
+    const LONG style = GetWindowLongA(h, GWL_STYLE);
+    const LONG exstyle = GetWindowLongA(h, GWL_EXSTYLE);
     RECT wr = {0, 0, 0, 0};
     RECT cr = {0, 0, 0, 0};
     GetWindowRect(h, &wr);
     GetClientRect(h, &cr);
+    char cls[256] = "";
+    char text[1024] = "";
+    GetClassNameA(h, cls, sizeof cls);
+    GetWindowTextA(h, text, sizeof text);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
     char buf[512];
     std::snprintf(buf, sizeof buf,
                   "\"hwnd\": %llu, \"pid\": %lu, \"style\": %lu, \"exstyle\": %lu, "
                   "\"visible\": %s, \"enabled\": %s, \"owner\": %llu, \"parent\": %llu, "
                   "\"id\": %ld, \"rect\": [%ld, %ld, %ld, %ld], \"client\": [%ld, %ld]",
                   handleValue(h), static_cast<unsigned long>(pid),
-                  static_cast<unsigned long>(GetWindowLongA(h, GWL_STYLE)),
-                  static_cast<unsigned long>(GetWindowLongA(h, GWL_EXSTYLE)),
+                  static_cast<unsigned long>(style), static_cast<unsigned long>(exstyle),
                   IsWindowVisible(h) ? "true" : "false", IsWindowEnabled(h) ? "true" : "false",
                   handleValue(GetWindow(h, GW_OWNER)), handleValue(GetAncestor(h, GA_PARENT)),
                   static_cast<long>(GetWindowLongPtrA(h, GWLP_ID)), wr.left, wr.top, wr.right,
@@ -121,6 +128,60 @@ int post(int argc, char** argv) {
     std::printf("{\"ok\": %s, \"error\": %lu}\n", ok ? "true" : "false",
                 ok ? 0ul : static_cast<unsigned long>(GetLastError()));
     return ok ? 0 : 1;
+}
+
+// Which part of a window a screen point is over, as the window itself answers it (HTCLOSE for
+// its close box): lets a test click the close box where the window says it is.
+int hittest(int argc, char** argv) {
+    if (argc < 3) {
+        std::puts("{\"ok\": false, \"error\": \"hittest HWND X Y\"}");
+        return 2;
+    }
+    HWND h = reinterpret_cast<HWND>(static_cast<UINT_PTR>(number(argv[0])));
+    int x = std::atoi(argv[1]);
+    int y = std::atoi(argv[2]);
+    DWORD_PTR hit = 0;
+    BOOL ok = IsWindow(h) &&
+              SendMessageTimeoutA(h, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 2000, &hit);
+    std::printf("{\"ok\": %s, \"hit\": %ld}\n", ok ? "true" : "false",
+                static_cast<long>(static_cast<LRESULT>(hit)));
+    return ok ? 0 : 1;
+}
+
+int watch(int argc, char** argv) {
+    if (argc < 2) {
+        std::puts("{\"ok\": false, \"error\": \"watch CLASS SECONDS\"}");
+        return 2;
+    }
+    const char* cls = argv[0];
+    DWORD limit = static_cast<DWORD>(std::atof(argv[1]) * 1000.0);
+    DWORD start = GetTickCount();
+    std::puts("{\"event\": \"watching\"}");
+    std::fflush(stdout);
+    timeBeginPeriod(1);
+    std::string last;
+    bool seen = false;
+    while (GetTickCount() - start < limit) {
+        HWND h = FindWindowA(cls, nullptr);
+        if (h) {
+            seen = true;
+            std::string now = describe(h);
+            if (now != last) {
+                std::printf("{\"event\": \"state\", \"ms\": %lu, %s}\n",
+                            static_cast<unsigned long>(GetTickCount() - start), now.c_str());
+                std::fflush(stdout);
+                last = now;
+            }
+        } else if (seen) {
+            std::printf("{\"event\": \"gone\", \"ms\": %lu}\n",
+                        static_cast<unsigned long>(GetTickCount() - start));
+            break;
+        }
+        Sleep(1);
+    }
+    timeEndPeriod(1);
+    std::fflush(stdout);
+    return seen ? 0 : 1;
 }
 
 LRESULT CALLBACK intruderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
@@ -186,7 +247,7 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) {
         std::puts("{\"ok\": false, \"error\": \"usage: winspy [--desktop NAME] "
-                  "list|post|foreground|intrude\"}");
+                  "list|post|foreground|intrude|hittest|watch\"}");
         return 2;
     }
     const char* cmd = argv[i++];
@@ -197,6 +258,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(cmd, "intrude") == 0) return intrude(argc - i, argv + i);
+    if (std::strcmp(cmd, "hittest") == 0) return hittest(argc - i, argv + i);
+    if (std::strcmp(cmd, "watch") == 0) return watch(argc - i, argv + i);
     std::printf("{\"ok\": false, \"error\": \"unknown command %s\"}\n", cmd);
     return 2;
 }
