@@ -15,6 +15,15 @@ struct LoadingLog {
   }
 };
 
+// Progress lines into any logger with Write(const char*).
+template <class L>
+LoadingLog LogTo(L& logger) {
+  LoadingLog log;
+  log.write = [](void* context, const char* line) { static_cast<L*>(context)->Write(line); };
+  log.context = &logger;
+  return log;
+}
+
 // Resource ids of the loading pictures ("CustomData") and of the glyph archive ("MediaData").
 constexpr int kLoadingBackgroundResource = 466;
 constexpr int kLoadingLogoResource = 463;

@@ -16,6 +16,21 @@ struct OverlayState {
   int32_t framesLastSecond = 0;
 };
 
+// The overlay as an application object holds it (fields overlayColour, digitGlyphs,
+// overlayQuad, framesLastSecond and settings.ShowTime / DigClock_24H / ShowFPS).
+template <class App>
+OverlayState OverlayStateOf(const App& app) {
+  OverlayState s;
+  for (int i = 0; i < 3; ++i) s.colour[i] = app.overlayColour[i];
+  s.glyphs = app.digitGlyphs;
+  s.quad = app.overlayQuad;
+  s.showTime = app.settings.ShowTime != 0;
+  s.clock24 = app.settings.DigClock_24H != 0;
+  s.showFps = app.settings.ShowFPS != 0;
+  s.framesLastSecond = app.framesLastSecond;
+  return s;
+}
+
 // Draws clock and counter into the current scene (between BeginScene and EndScene) with the
 // local time. Result 0.
 HRESULT DrawOverlay(IDirect3DDevice8* device, const OverlayState& state);

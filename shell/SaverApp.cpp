@@ -8,6 +8,8 @@
 #include <string>
 
 #include "scene/SceneSettings.h"
+#include "shell/LoadingScreen.h"
+#include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
 #include "text/DefaultSettingsResource.h"
 #include "text/LanguageResource.h"
@@ -123,9 +125,8 @@ HRESULT SaverApp::InitDeviceState(IDirect3DDevice8* dev) {
   return 0;
 }
 
-HRESULT SaverApp::ShowLoadingScreen(IDirect3DDevice8*) {
-  // loading screen: drawn by the shell's loading-screen component.
-  return 0;
+HRESULT SaverApp::ShowLoadingScreen(IDirect3DDevice8* dev) {
+  return ::ShowLoadingScreen(dev, nullptr, overlayQuad, frameParity, LogTo(logger));
 }
 
 HRESULT SaverApp::CreateSceneObjects(IDirect3DDevice8*) { return 0; }
@@ -144,7 +145,7 @@ HRESULT SaverApp::Render(IDirect3DDevice8* dev) {
   if (!dev) return E_FAIL;
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
   dev->BeginScene();
-  // overlay: the clock and frame counter are drawn here, last inside the scene.
+  ::DrawOverlay(dev, OverlayStateOf(*this));
   dev->EndScene();
   dev->Present(nullptr, nullptr, nullptr, nullptr);
   return 0;

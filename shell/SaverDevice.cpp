@@ -5,7 +5,9 @@
 
 #include <cstring>
 
+#include "models/GeometryPool.h"
 #include "shell/GammaRamp.h"
+#include "shell/TextureStore.h"
 
 int SaverApp::CreateSaverDevice(HWND window) {
   IDirect3D8* d3d = catalog.d3d;
@@ -75,7 +77,8 @@ int SaverApp::CreateSaverDevice(HWND window) {
     }
   }
 
-  // textures and buffers: the texture store and the geometry pool get the device here.
+  TextureStore::Instance().Init(d3d, device, presentParams.BackBufferFormat, window);
+  GeometryPool::Instance().AttachDevice(device);
 
   D3DGAMMARAMP ramp;
   device->GetGammaRamp(&ramp);

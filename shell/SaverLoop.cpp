@@ -4,6 +4,8 @@
 #include "shell/SaverApp.h"
 
 #include "shell/GammaRamp.h"
+#include "shell/LoadingScreen.h"
+#include "shell/TextureStore.h"
 
 namespace {
 const UINT_PTR kPreviewTimer = 1;
@@ -80,7 +82,8 @@ HRESULT SaverApp::RunLoop() {
                   MB_ICONERROR);
       return 0;
     }
-    // glyphs: the clock glyphs are loaded here, before the scene.
+    // The clock glyphs, before the scene.
+    LoadDigitTextures(device, digitGlyphs, LogTo(logger));
     CreateSceneObjects(device);
     LoadSceneTextures(device);
     StartScene();
@@ -205,7 +208,7 @@ void SaverApp::Shutdown() {
     BuildIdentityGammaRamp(ramp.blue);
     device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
   }
-  // textures: the texture store is emptied here.
+  TextureStore::Instance().ReleaseAll();
   DeleteSceneObjects();
   if (device) device->Release();
   device = nullptr;
