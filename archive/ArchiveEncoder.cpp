@@ -657,9 +657,10 @@ struct ArchiveEncoder::Impl {
       havePending = true;
     }
     if (havePending) emitBlock(w, pending);
-    if (pad) {
-      // The decoder looks one symbol ahead at the end of an entry when enough bytes remain:
-      // make that symbol anything but a table change.
+    {
+      // The stream ends with one more symbol and two spare bytes: decoders that peek a full
+      // code ahead find bytes there, and the decoder's look-ahead at the end of an entry (when
+      // enough bytes remain) sees anything but a table change.
       const Code& c = audio ? md[emitChannel] : ld;
       const uint32_t avoid = audio ? 256 : 269;
       for (uint32_t s = 0; s < c.count; ++s)
@@ -670,6 +671,8 @@ struct ArchiveEncoder::Impl {
     }
     w.alignByte();
     std::vector<uint8_t> out = std::move(w.bytes());
+    out.push_back(0);
+    out.push_back(0);
     if (pad)
       while (out.size() % 16) out.push_back(0);
     return out;

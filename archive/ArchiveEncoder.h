@@ -30,8 +30,8 @@ class ArchiveEncoder {
   void reset();
 
   // Compresses one file (n >= 1) as the continuation of everything compressed since reset().
-  // padToBlocks: the stream is padded to whole 16-byte cipher blocks in a way that the
-  // decoder's end-of-entry look-ahead never mistakes for a table change.
+  // padToBlocks: the stream is padded to whole 16-byte cipher blocks. The end of every stream
+  // is padded so that the decoder's end-of-entry look-ahead never sees a table change.
   std::vector<uint8_t> compress(const uint8_t* data, size_t n, bool padToBlocks);
 
  private:

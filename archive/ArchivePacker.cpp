@@ -87,13 +87,30 @@ bool packArchive(const std::vector<PackInput>& entries, const PackOptions& opt,
   bool streamStarted = false;
   std::set<std::string> folders;
 
-  for (const PackInput& e : entries) {
-    // Folder entries for every level of the name not announced yet.
-    for (size_t pos = e.name.find('\\'); pos != std::string::npos; pos = e.name.find('\\', pos + 1)) {
-      std::string folder = e.name.substr(0, pos);
+  // Folder entries for every level of the names, each before the first file inside it. In a
+  // solid archive they all come first: some readers lose the compression stream when a folder
+  // entry sits between two of its parts.
+  auto announceFolders = [&](const std::string& name) {
+    for (size_t pos = name.find('\\'); pos != std::string::npos; pos = name.find('\\', pos + 1)) {
+      std::string folder = name.substr(0, pos);
       if (!folders.insert(folder).second) continue;
       putFileHeader(out, FileHeader{kFlagDirectory, 0, 0, 0, opt.dosTime, 0x10, kMethodStore, &folder});
     }
+  };
+  // Empty files are stored; in a solid archive they too come before the compression stream.
+  std::vector<const PackInput*> order;
+  const bool chain = opt.solid && !opt.store;
+  if (chain) {
+    for (const PackInput& e : entries) announceFolders(e.name);
+    for (const PackInput& e : entries)
+      if (e.data.empty()) order.push_back(&e);
+  }
+  for (const PackInput& e : entries)
+    if (!chain || !e.data.empty()) order.push_back(&e);
+
+  for (const PackInput* ep : order) {
+    const PackInput& e = *ep;
+    announceFolders(e.name);
 
     const uint32_t size = uint32_t(e.data.size());
     const uint32_t crc = crc32::of(e.data.data(), e.data.size());

@@ -3,7 +3,8 @@
 // marker, a main header, one file header per entry with correct header CRCs, a directory
 // entry for every folder of the names, and the closing block. Entries are stored (method
 // 0x30) or compressed with the version-20 method (0x33); optionally every file entry is
-// encrypted with the version-20 cipher, and optionally the archive is solid.
+// encrypted with the version-20 cipher, and optionally the archive is solid (then the folder
+// entries and the empty files come first, ahead of the one compression stream).
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -177,8 +177,8 @@ class Extraction {
           if (n > b.packSize) n = b.packSize;
           std::vector<uint8_t> tmp(src, src + n);
           cipher_.decrypt(tmp.data(), n);
-          std::memcpy(out->data(), tmp.data(), b.unpSize);
-          std::memset(tmp.data(), 0, tmp.size());
+          if (b.unpSize) std::memcpy(out->data(), tmp.data(), b.unpSize);
+          if (!tmp.empty()) std::memset(tmp.data(), 0, tmp.size());
         } else if (b.unpSize) {
           std::memcpy(out->data(), src, b.unpSize);
         }
