@@ -1,6 +1,6 @@
 // Generates the pictures of the loading screen and the clock overlay:
 //   digit_0.JPG ... digit_9.JPG, digit_ddot.JPG, digit_dot.JPG, digit_A.JPG, digit_M.JPG,
-//   digit_P.JPG  - 128 x 128 seven-segment glyphs, white on true black, anti-aliased;
+//   digit_P.JPG  - 64 x 64 seven-segment glyphs, white on true black, anti-aliased;
 //   loading466.jpg - 1024 x 1024 underwater background (shown squeezed to the screen);
 //   loading463.tga - 256 x 128 32-bit logo with alpha.
 // Usage: overlayassets OUTDIR FONT.ttf
@@ -57,7 +57,10 @@ float PolygonDistance(const std::vector<Vec2>& poly, Vec2 p) {
 
 // ---------------------------------------------------------------- glyphs
 
-constexpr int kGlyphSize = 128;
+// 64 x 64: close to the glyph's size on screen (3.7 % x 4.8 % of the viewport, 38 x 37 pixels at
+// 1024 x 768), so that the overlay's unfiltered minification stays clean.
+constexpr int kGlyphSize = 64;
+constexpr float kGlyphScale = kGlyphSize / 128.0f;  // shapes are laid out on a 128 grid
 
 // A segment: a bar between two points with pointed (hexagonal) ends.
 std::vector<Vec2> Segment(Vec2 a, Vec2 b, float halfWidth) {
@@ -90,14 +93,14 @@ struct GlyphShape {
 
 // The seven-segment frame of a digit cell, slanted slightly forward like a clock display.
 struct Frame {
-  float left = 28, right = 96, top = 14, bottom = 114, half = 8.5f, gap = 2.0f, slant = 0.09f;
+  float left = 30, right = 96, top = 14, bottom = 114, half = 8.0f, gap = 3.0f, slant = 0.08f;
   Vec2 P(float x, float y) const { return {x + (64 - y) * slant, y}; }
 };
 
 GlyphShape SevenSegment(unsigned mask) {
   const Frame f;
   const float mid = (f.top + f.bottom) / 2;
-  const float g = f.gap + f.half;
+  const float g = f.gap;  // mitred ends meet at the corners, a hairline apart
   GlyphShape s;
   // a top, b top-right, c bottom-right, d bottom, e bottom-left, f top-left, g middle.
   const Vec2 ends[7][2] = {
@@ -117,7 +120,7 @@ GlyphShape SevenSegment(unsigned mask) {
 
 GlyphShape LetterM() {
   const Frame f;
-  const float g = f.gap + f.half;
+  const float g = f.gap;  // mitred ends meet at the corners, a hairline apart
   const float mid = (f.top + f.bottom) / 2;
   GlyphShape s = SevenSegment((1u << 1) | (1u << 2) | (1u << 4) | (1u << 5));
   const float cx = (f.left + f.right) / 2;
@@ -131,7 +134,8 @@ std::vector<uint8_t> RenderGlyph(const GlyphShape& shape) {
   for (int y = 0; y < kGlyphSize; ++y) {
     for (int x = 0; x < kGlyphSize; ++x) {
       float d = 1e30f;
-      for (const auto& part : shape.parts) d = std::min(d, PolygonDistance(part, {x + 0.5f, y + 0.5f}));
+      const Vec2 at = {(x + 0.5f) / kGlyphScale, (y + 0.5f) / kGlyphScale};
+      for (const auto& part : shape.parts) d = std::min(d, PolygonDistance(part, at) * kGlyphScale);
       // One pixel of anti-aliased edge; inside exactly white, outside exactly black.
       const float cover = Clamp01(0.5f - d);
       const uint8_t v = static_cast<uint8_t>(std::lround(255.0f * cover));
@@ -153,11 +157,11 @@ bool WriteGlyphs(const std::string& dir) {
   for (int i = 0; i < 10; ++i) glyphs.push_back({"digit_" + std::to_string(i) + ".JPG", SevenSegment(digits[i])});
   const Frame f;
   GlyphShape colon;
-  colon.parts.push_back(Dot(f.P(64, 44), 8.5f));
-  colon.parts.push_back(Dot(f.P(64, 84), 8.5f));
+  colon.parts.push_back(Dot(f.P(61, 42), 10.5f));
+  colon.parts.push_back(Dot(f.P(61, 86), 10.5f));
   glyphs.push_back({"digit_ddot.JPG", colon});
   GlyphShape dot;
-  dot.parts.push_back(Dot(f.P(64, f.bottom - 4), 8.5f));
+  dot.parts.push_back(Dot(f.P(61, f.bottom - 6), 10.5f));
   glyphs.push_back({"digit_dot.JPG", dot});
   glyphs.push_back({"digit_A.JPG", SevenSegment(0x77)});
   glyphs.push_back({"digit_M.JPG", LetterM()});
