@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "archive/MediaArchive.h"
+#include "archive/MediaResource.h"
 #include "gfx/TextureFactory.h"
 #include "models/GeometryPool.h"
 #include "models/ScreenQuad.h"
@@ -121,7 +122,7 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
 }
 
 HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, int32_t glyphs[15], const LoadingLog& log) {
-  const ArchiveView archive = ResourceBytes(GetModuleHandleA(nullptr), kGlyphArchiveResource, "MediaData");
+  const ArchiveView archive = openMediaResource(kGlyphArchiveResource);
   std::vector<uint8_t> bytes;
   for (int slot = 0; slot < 15; ++slot) {
     // The glyph archive is stored without encryption: no password.
