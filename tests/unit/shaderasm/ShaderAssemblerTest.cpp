@@ -62,7 +62,7 @@ struct Encoding {
 };
 
 // Expected words as the Direct3D 9 assembler of Wine writes them for the same lines.
-TEST(ShaderAssembler, EncodesLikeTheReferenceAssembler) {
+TEST(shaderasm, EncodesLikeTheReferenceAssembler) {
   const Encoding cases[] = {
       {"vs.1.1", "add r0, r1, r2", {0x00000002, 0x800f0000, 0x80e40001, 0x80e40002}},
       {"vs.1.1", "mov oFog.x, r0.x", {0x00000001, 0xc00f0001, 0x80000000}},
@@ -112,7 +112,7 @@ TEST(ShaderAssembler, EncodesLikeTheReferenceAssembler) {
   EXPECT_EQ((Tokens{0xFFFF0104, 0x0000FFFF}), assembleOk("ps.1.4\n"));
 }
 
-TEST(ShaderAssembler, VertexDefsBecomeDeclarationConstants) {
+TEST(shaderasm, VertexDefsBecomeDeclarationConstants) {
   Tokens constants;
   Tokens t = assembleOk("vs.1.1\ndef c5, 1.0, 2.0, 3.0, 4.0\ndef c95, -0.5, .25, 1.f, -1.5e2\nmov r0, c5\n",
                         &constants);
@@ -128,7 +128,7 @@ TEST(ShaderAssembler, VertexDefsBecomeDeclarationConstants) {
   EXPECT_TRUE(constants.empty());
 }
 
-TEST(ShaderAssembler, AcceptsCommentsCaseLineEndsAndSpacing) {
+TEST(shaderasm, AcceptsCommentsCaseLineEndsAndSpacing) {
   Tokens canonical = assembleOk("ps.1.4\ntexld r0, t0\nmul r0.rgb, r0, 1-v0\n+mov r0.a, c0.a\n");
   const char* variants[] = {
       "// leading comment\r\nPS.1.4 ; version\r\n\tTEXLD R0 , T0\r\nmul r0.RGB,r0,1 - V0   // x\r\n+ mov r0.a, c0.a\r\n",
@@ -146,7 +146,7 @@ struct BadText {
   const char* message;
 };
 
-TEST(ShaderAssembler, BadTextNamesItsLine) {
+TEST(shaderasm, BadTextNamesItsLine) {
   const BadText cases[] = {
       {"", 1, "missing program version"},
       {"; only a comment\n", 1, "missing program version"},
@@ -251,7 +251,7 @@ TEST(ShaderAssembler, BadTextNamesItsLine) {
   }
 }
 
-TEST(ShaderAssembler, ReadsOnlyTheGivenLength) {
+TEST(shaderasm, ReadsOnlyTheGivenLength) {
   const char text[] = "ps.1.4\nmov r0, r1\nthis is not assembly";
   Tokens tokens;
   std::string error;
@@ -263,7 +263,7 @@ TEST(ShaderAssembler, ReadsOnlyTheGivenLength) {
 
 // The corpus is meant to use every instruction, modifier and register type of both versions
 // (the Windows-side oracle test compares it with a second assembler): check that it does.
-TEST(ShaderCorpus, AssemblesAndCoversBothVersions) {
+TEST(shaderasm_corpus, AssemblesAndCoversBothVersions) {
   using namespace ShaderToken;
   std::vector<std::string> files = corpusFiles();
   ASSERT_GE(files.size(), 4u);
@@ -342,7 +342,7 @@ int runTool(const std::string& args) {
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
 }
 
-TEST(ShaderasmTool, WritesLittleEndianWordsOrTheError) {
+TEST(shaderasm_tool, WritesLittleEndianWordsOrTheError) {
   std::string src = shaderDir() + "/ps_phase.psh";
   std::string dir = ::testing::TempDir();
   std::string out = dir + "/shaderasm_out.bin", out2 = dir + "/shaderasm_stdout.bin";
