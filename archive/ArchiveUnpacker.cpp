@@ -20,11 +20,13 @@ bool ArchiveUnpacker::init() {
   window_.reset(new (std::nothrow) uint8_t[kWindowSize]);
   if (!window_) return false;
   std::memset(window_.get(), 0, kWindowSize);
+  windowClean_ = true;
   return true;
 }
 
 void ArchiveUnpacker::resetState() {
-  if (window_) std::memset(window_.get(), 0, kWindowSize);
+  if (window_ && !windowClean_) std::memset(window_.get(), 0, kWindowSize);
+  windowClean_ = false;
   writePos_ = flushedPos_ = 0;
   std::memset(prevLengths_, 0, sizeof prevLengths_);
   std::memset(oldDist_, 0, sizeof oldDist_);
@@ -215,6 +217,7 @@ uint32_t ArchiveUnpacker::unpack(uint8_t* out, uint32_t unpackedSize, bool solid
   outSize_ = unpackedSize;
   delivered_ = 0;
   if (!solid) resetState();
+  windowClean_ = false;
   fillFirst();
   if (!solid) readTables();
   remaining_ = int64_t(unpackedSize) - 1;

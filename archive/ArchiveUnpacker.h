@@ -73,6 +73,7 @@ class ArchiveUnpacker {
 
   Source* source_ = nullptr;
   std::unique_ptr<uint8_t[]> window_;
+  bool windowClean_ = false;  // still all zeros since allocation
   uint8_t input_[kInputSize + 8];
   uint32_t inPos_ = 0, inBit_ = 0, inTop_ = 0;
   // End of the bytes really delivered by the source (inTop_ follows the refill rule instead).
