@@ -97,6 +97,10 @@ TEST(DecodeImage, RefusesBadBytes) {
   const std::vector<uint8_t> truncated = ReadFixture("truncated.jpg");
   EXPECT_FALSE(gfx::DecodeImage(truncated.data(), truncated.size(), image));
   EXPECT_TRUE(image.pixels.empty());
+  // A Huffman table of more than 256 symbols would overrun the decoder's fixed tables.
+  const std::vector<uint8_t> dht = ReadFixture("bad_dht.jpg");
+  ASSERT_FALSE(dht.empty());
+  EXPECT_FALSE(gfx::DecodeImage(dht.data(), dht.size(), image));
   const uint8_t junk[] = "this is no picture at all";
   EXPECT_FALSE(gfx::DecodeImage(junk, sizeof(junk), image));
   EXPECT_FALSE(gfx::DecodeImage(nullptr, 10, image));
