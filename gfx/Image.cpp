@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_TGA
@@ -117,7 +118,13 @@ bool DecodeImage(const uint8_t* data, size_t size, Image& out) {
   out.height = h;
   out.hasAlpha = (dcomp == 2 || dcomp == 4);
   const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
-  out.pixels.resize(n);
+  try {
+    out.pixels.resize(n);
+  } catch (const std::bad_alloc&) {
+    stbi_image_free(rgba);
+    out = Image();
+    return false;
+  }
   for (size_t i = 0; i < n; ++i) {
     const stbi_uc* p = rgba + 4 * i;
     const uint32_t a = out.hasAlpha ? p[3] : 0xFFu;
@@ -155,10 +162,18 @@ Image ResizeImage(const Image& source, int width, int height) {
   out.height = height;
   out.hasAlpha = source.hasAlpha;
   if (width == source.width && height == source.height) {
-    out.pixels = source.pixels;
+    try {
+      out.pixels = source.pixels;
+    } catch (const std::bad_alloc&) {
+      return Image();
+    }
     return out;
   }
-  out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  try {
+    out.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+  } catch (const std::bad_alloc&) {
+    return Image();
+  }
   // In memory a 0xAARRGGBB pixel is the bytes B, G, R, A: four channels, alpha at index 3.
   const int ok = stbir_resize_uint8_generic(
       reinterpret_cast<const unsigned char*>(source.pixels.data()), source.width, source.height, 0,
@@ -178,7 +193,11 @@ Image HalveImage(const Image& source) {
   out.width = source.width > 1 ? source.width / 2 : 1;
   out.height = source.height > 1 ? source.height / 2 : 1;
   out.hasAlpha = source.hasAlpha;
-  out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  try {
+    out.pixels.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
+  } catch (const std::bad_alloc&) {
+    return Image();
+  }
   const int sx = source.width > 1 ? 2 : 1;
   const int sy = source.height > 1 ? 2 : 1;
   for (int y = 0; y < out.height; ++y) {

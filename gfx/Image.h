@@ -33,8 +33,8 @@ struct Image {
 };
 
 // Largest picture accepted, in pixels (width x height), so that a hostile header cannot make
-// us allocate gigabytes: 64 Mi pixels (256 MiB of ARGB).
-constexpr uint64_t kMaxImagePixels = 64ull * 1024 * 1024;
+// a 32-bit process allocate what it does not have: 16 Mi pixels (4096 x 4096, 64 MiB of ARGB).
+constexpr uint64_t kMaxImagePixels = 16ull * 1024 * 1024;
 
 // Decodes JPEG, TGA or BMP bytes. False for anything else, for truncated or corrupt data and
 // for pictures beyond kMaxImagePixels; `out` is then left empty.
@@ -50,10 +50,11 @@ uint32_t NextPowerOfTwo(uint32_t n);
 uint32_t FullMipLevels(uint32_t width, uint32_t height);
 
 // Resamples to width x height with a Mitchell filter (alpha-weighted, edges clamped).
-// The source must be non-empty and the target sizes positive.
+// An empty image when the source is empty, a target size is not positive or memory runs out.
 Image ResizeImage(const Image& source, int width, int height);
 
 // The next mip level: half the size in each dimension (at least 1), a 2 x 2 box average.
+// An empty image when the source is empty or memory runs out.
 Image HalveImage(const Image& source);
 
 // Writes the image into `dst` in `format`, `pitch` bytes per row. False (nothing written)
