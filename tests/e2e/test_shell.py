@@ -77,12 +77,15 @@ class FullScreenTest(SaverTestCase):
         self.assertNotEqual(window["style"] & h.WS_CAPTION, h.WS_CAPTION, "no caption")
         self.assertTrue(window["exstyle"] & h.WS_EX_TOPMOST, hex(window["exstyle"]))
         self.assertEqual(len(run.windows(cls=SAVER_CLASS)), 1)
-        # The device runs at the desktop mode: the desktop keeps its size and is blue all over.
+        # The device runs at the desktop mode: the desktop keeps its size and the frame covers
+        # it (blue in every quarter; the overlay's small clock does not change a quarter's mean
+        # much).
         png = self.s.screenshot("fullscreen.png")
         self.assertEqual(h.image_size(png), DESKTOP)
-        stats = h.colour_stats(png, 0, 0, *DESKTOP)
-        self.assertTrue(h.is_colour(stats["mean"], SHELL_BLUE), stats)
-        self.assertLess(max(stats["stddev"]), 2.0, stats)
+        half_w, half_h = DESKTOP[0] // 2, DESKTOP[1] // 2
+        for x, y in ((0, 0), (half_w, 0), (0, half_h), (half_w, half_h)):
+            rgb = h.mean_rgb(png, x, y, half_w, half_h)
+            self.assertTrue(h.is_colour(rgb, SHELL_BLUE), f"quarter at {x},{y}: {rgb}")
         # Frames keep coming: Wine's fps channel reports presents once a second.
         def rates():
             found = [r for r in run.fps() if r > 0]
