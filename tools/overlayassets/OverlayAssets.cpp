@@ -168,7 +168,7 @@ bool WriteGlyphs(const std::string& dir) {
   glyphs.push_back({"digit_P.JPG", SevenSegment(0x73)});
   for (const Named& g : glyphs) {
     const std::vector<uint8_t> rgb = RenderGlyph(g.shape);
-    if (!stbi_write_jpg((dir + "/" + g.name).c_str(), kGlyphSize, kGlyphSize, 3, rgb.data(), 95)) return false;
+    if (!stbi_write_jpg((dir + "/" + g.name).c_str(), kGlyphSize, kGlyphSize, 3, rgb.data(), 100)) return false;  // least ringing: the black stays black
   }
   return true;
 }
