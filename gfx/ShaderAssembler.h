@@ -37,7 +37,9 @@
 // Assembles `length` bytes of `text`. On success returns 0 and fills `tokens` with the
 // stream: the version token (0xFFFE0101 or 0xFFFF0104), the instructions, the end token
 // 0x0000FFFF. On bad text returns 1, leaves `tokens` empty and sets `error` to
-// "line N: message" (N counts from 1).
+// "line N: message" (N counts from 1). A vertex program's `def` constants are dropped by this
+// form, as D3DX 8 dropped them when no constants output was asked for: such programs take
+// the form below, or get their constants from SetVertexShaderConstant.
 int assembleShader(const char* text, size_t length, std::vector<uint32_t>& tokens,
                    std::string& error);
 
