@@ -37,6 +37,10 @@ fi
 wineserver -p -f >/dev/null 2>&1 &
 wineserver_pid=$!
 sleep 0.3
+# Start Wine's background services now, detached from our output: otherwise the first program
+# of the session starts them, they inherit its pipes, and whoever reads them (CTest, a
+# pipeline) waits for an end that never comes while the persistent server keeps them alive.
+wine wineboot </dev/null >/dev/null 2>&1
 
 "$@"
 rc=$?
