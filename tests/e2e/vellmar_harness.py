@@ -406,16 +406,28 @@ class Session:
         subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")], env=env,
                        check=True, timeout=300)
         self.display = os.environ.get("VELLMAR_DISPLAY", "")
-        if not self.display:
-            n = _free_display()
+        n = _free_display()
+        for _ in range(5 if not self.display else 0):
+            # Another server may take the number between the check and the start: then this
+            # Xvfb exits and the next number is tried.
             self._xvfb = subprocess.Popen(
                 ["Xvfb", f":{n}", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
                  "-nolisten", "tcp", "+extension", "GLX"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True)
-            self.display = f":{n}"
-            if not wait_until(lambda: os.path.exists(f"/tmp/.X11-unix/X{n}"), 10):
-                raise HarnessError(f"Xvfb did not come up on :{n}")
+            xvfb = self._xvfb
+            up = wait_until(lambda: xvfb.poll() is not None
+                            or os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
+            if up and xvfb.poll() is None:
+                self.display = f":{n}"
+                break
+            if xvfb.poll() is None:
+                xvfb.kill()
+            xvfb.wait(timeout=5)
+            self._xvfb = None
+            n = _free_display() if n != _free_display() else n + 1
+        if not self.display:
+            raise HarnessError("could not start Xvfb on a free display")
         # A persistent server keeps each Wine start at about 0.1 s. When one already runs for
         # the prefix (tests/harness/session.sh started it), the new one exits at once and the
         # running one is left alone.
