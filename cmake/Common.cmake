@@ -27,6 +27,12 @@ file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/archive-password.txt" CONTENT "@VELLM
 
 set(VELLMAR_WARNINGS -Wall -Wextra)
 
+# In the fuzz preset every library is instrumented for coverage, so the fuzzers are guided by
+# the code under test and not only by their entry points.
+if(NOT WIN32 AND VELLMAR_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(NOT WIN32 AND VELLMAR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
