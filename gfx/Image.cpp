@@ -50,46 +50,26 @@ namespace {
 
 inline uint32_t Be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
 
-// The decoder builds each JPEG Huffman table into fixed arrays of 257 code sizes and 255
-// values without checking the table's symbol count. Walk the markers as the decoder does and
-// refuse a file whose tables declare more than 256 symbols or run past their segment.
+// The decoder builds each JPEG Huffman table into fixed arrays of 257 code sizes and 256
+// values without checking the table's symbol count. For anything the decoder takes for a JPEG
+// (0xFF bytes, then 0xD8), every define-table segment found anywhere in the bytes is read as
+// the decoder reads it (missing bytes count as 0) and a table declaring more than 256 symbols
+// refuses the file. A valid JPEG has 0xFF 0xC4 nowhere but at its table segments.
 bool JpegTablesSound(const uint8_t* d, size_t n) {
-  if (n < 2 || d[0] != 0xFF || d[1] != 0xD8) return true;  // not a JPEG
-  size_t pos = 2;
-  while (pos + 1 < n) {
-    if (d[pos] != 0xFF) {
-      ++pos;  // stray byte between segments
-      continue;
-    }
-    const uint8_t marker = d[pos + 1];
-    if (marker == 0xFF) {  // fill byte
-      ++pos;
-      continue;
-    }
-    if (marker == 0xD9) return true;  // end of image
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-      pos += 2;
-      continue;
-    }
-    if (pos + 4 > n) return true;
-    const size_t length = Be16(d + pos + 2);
-    if (length < 2) return true;
-    const size_t end = pos + 2 + length;
-    if (marker == 0xC4) {
-      size_t p = pos + 4;
-      while (p < end) {
-        if (p + 17 > end || p + 17 > n) return false;
-        uint32_t symbols = 0;
-        for (int i = 0; i < 16; ++i) symbols += d[p + 1 + i];
-        if (symbols > 256) return false;
-        p += 17 + symbols;
-      }
-      if (p != end) return false;
-    }
-    pos = end;
-    if (marker == 0xDA) {
-      // Entropy-coded data up to the next marker other than a restart.
-      while (pos + 1 < n && !(d[pos] == 0xFF && d[pos + 1] != 0 && !(d[pos + 1] >= 0xD0 && d[pos + 1] <= 0xD7))) ++pos;
+  size_t i = 0;
+  while (i < n && d[i] == 0xFF) ++i;
+  if (i == 0 || i >= n || d[i] != 0xD8) return true;  // not taken for a JPEG
+  auto at = [&](size_t k) -> uint32_t { return k < n ? d[k] : 0u; };
+  for (size_t m = 0; m + 1 < n; ++m) {
+    if (d[m] != 0xFF || d[m + 1] != 0xC4) continue;
+    int64_t left = static_cast<int64_t>((at(m + 2) << 8) | at(m + 3)) - 2;
+    size_t p = m + 4;
+    while (left > 0 && p < n) {
+      uint32_t symbols = 0;
+      for (int k = 0; k < 16; ++k) symbols += at(p + 1 + k);
+      if (symbols > 256) return false;
+      p += 17 + symbols;
+      left -= 17 + static_cast<int64_t>(symbols);
     }
   }
   return true;

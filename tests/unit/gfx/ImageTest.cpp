@@ -98,9 +98,11 @@ TEST(DecodeImage, RefusesBadBytes) {
   EXPECT_FALSE(gfx::DecodeImage(truncated.data(), truncated.size(), image));
   EXPECT_TRUE(image.pixels.empty());
   // A Huffman table of more than 256 symbols would overrun the decoder's fixed tables.
-  const std::vector<uint8_t> dht = ReadFixture("bad_dht.jpg");
-  ASSERT_FALSE(dht.empty());
-  EXPECT_FALSE(gfx::DecodeImage(dht.data(), dht.size(), image));
+  for (const char* name : {"bad_dht.jpg", "bad_dht_fill.jpg"}) {
+    const std::vector<uint8_t> dht = ReadFixture(name);
+    ASSERT_FALSE(dht.empty()) << name;
+    EXPECT_FALSE(gfx::DecodeImage(dht.data(), dht.size(), image)) << name;
+  }
   const uint8_t junk[] = "this is no picture at all";
   EXPECT_FALSE(gfx::DecodeImage(junk, sizeof(junk), image));
   EXPECT_FALSE(gfx::DecodeImage(nullptr, 10, image));
