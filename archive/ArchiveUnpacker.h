@@ -7,7 +7,9 @@
 // entry. Packed bytes come from a caller-supplied source (already decrypted).
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "archive/AudioPredictor.h"
 
@@ -16,6 +18,8 @@ class ArchiveUnpacker {
   static constexpr uint32_t kWindowSize = 0x100000;
   static constexpr uint32_t kWindowMask = kWindowSize - 1;
   static constexpr size_t kInputSize = 8192;
+  // Codes of up to this many bits are resolved by one table lookup.
+  static constexpr unsigned kQuickBits = 10;
 
   // Delivers up to n packed bytes into dst; returns how many (0 when nothing is left).
   struct Source {
@@ -31,22 +35,28 @@ class ArchiveUnpacker {
   // Allocates the (zeroed) window once; false when that fails. Later calls keep its contents.
   bool init();
 
-  // Produces unpackedSize bytes of one entry. With out == nullptr the window and tables are
-  // only brought up to date (an earlier entry of a solid archive). solid: the entry continues
-  // the previous entry's state. Returns the number of bytes delivered into out.
-  uint32_t unpack(uint8_t* out, uint32_t unpackedSize, bool solid, Source& source);
+  // Produces unpackedSize bytes of one entry and appends them to *out. With out == nullptr
+  // the window and tables are only brought up to date (an earlier entry of a solid archive).
+  // solid: the entry continues the previous entry's state. Returns the number of bytes
+  // appended, never more than unpackedSize; reserve that much capacity in *out beforehand
+  // so that appending never reallocates.
+  uint32_t unpack(std::vector<uint8_t>* out, uint32_t unpackedSize, bool solid, Source& source);
 
   // Huffman table as the decoder uses it; public for the tests and the packer's self-checks.
   struct Table {
     uint32_t decodeLen[16];
     uint32_t decodePos[16];
     uint16_t decodeNum[298];
-    uint16_t quick[1024];  // 10-bit prefix -> symbol | length << 12 (0: use the slow path)
+    // The next kQuickBits bits -> symbol | code length << 12; 0: the code is longer.
+    uint16_t quick[1u << kQuickBits];
     uint32_t count;
   };
   static void buildTable(Table& t, const uint8_t* lengths, uint32_t count);
 
  private:
+  struct FreeWindow {
+    void operator()(uint8_t* p) const { std::free(p); }
+  };
 
   void resetState();
   void fillFirst();
@@ -66,20 +76,24 @@ class ArchiveUnpacker {
     skip(n);
     return v;
   }
-  uint32_t decode(const Table& t);
+  template <class Bits>
+  static uint32_t decodeWith(const Table& t, Bits& in);
+  uint32_t decode(const Table& t) { return decodeWith(t, *this); }
   void readTables();
-  void copy(uint32_t length, uint32_t distance);
+  bool lzRun(uint32_t steps, int64_t budget);
+  bool audioRun(uint32_t steps);
   void flush();
 
   Source* source_ = nullptr;
-  std::unique_ptr<uint8_t[]> window_;
-  bool windowClean_ = false;  // still all zeros since allocation
+  std::unique_ptr<uint8_t[], FreeWindow> window_;
+  // Window bytes from here on are still zero since the last clearing (kWindowSize: none).
+  uint32_t dirtyEnd_ = 0;
   uint8_t input_[kInputSize + 8];
   uint32_t inPos_ = 0, inBit_ = 0, inTop_ = 0;
   // End of the bytes really delivered by the source (inTop_ follows the refill rule instead).
   uint32_t validEnd_ = 0;
 
-  uint8_t* out_ = nullptr;
+  std::vector<uint8_t>* out_ = nullptr;
   uint32_t outSize_ = 0, delivered_ = 0;
   int64_t remaining_ = 0;
 

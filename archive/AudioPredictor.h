@@ -2,69 +2,82 @@
 // The adaptive predictor of the multimedia mode, shared by the unpacker and the packer: each
 // channel predicts its next byte from its last byte and past deltas with five weights that
 // follow the smallest of eleven error sums every 32 bytes.
+//
+// The error sums compare the coded error E with 0 and with plus and minus each of D1-D4 and
+// the channel delta. They are kept in two vectors of eight 16-bit lanes, |E - x| and
+// |E + x| for x = D1, D2, D3, D4, channel delta, 0, 0, 0, so one byte updates all of them
+// with a few vector operations (plain scalar code where the target has no vector unit).
+// 16 bits suffice: |E| <= 1024 and |x| <= 255, so 32 terms stay below 65536.
 #include <cstdint>
-#include <cstring>
+
+typedef int16_t AudioLanes __attribute__((vector_size(16)));
+typedef uint16_t AudioSums __attribute__((vector_size(16)));
 
 struct AudioChannel {
-  int32_t k1, k2, k3, k4, k5;
-  int32_t d1, d2, d3, d4;
+  int32_t k[5];  // weights K1..K5
+  int32_t d[4];  // past deltas D1..D4
   int32_t lastDelta;
-  uint32_t dif[11];
-  uint32_t byteCount;
   int32_t lastByte;
+  uint32_t byteCount;
+  // Lanes 0-4: the sums against -D1..-D4 and the channel delta resp. against +D1...;
+  // lane 5 of difMinus: the sum of |E| (Dif[0]).
+  AudioSums difMinus, difPlus;
 };
 
 // Advances the channel's history and returns the predicted byte (0-255).
 inline int32_t audioPredict(AudioChannel& v, int32_t channelDelta) {
   v.byteCount++;
-  v.d4 = v.d3;
-  v.d3 = v.d2;
-  v.d2 = v.lastDelta - v.d1;
-  v.d1 = v.lastDelta;
-  int32_t sum = 8 * v.lastByte + v.k1 * v.d1 + v.k2 * v.d2 + v.k3 * v.d3 + v.k4 * v.d4 +
-                v.k5 * channelDelta;
-  // Arithmetic shift right by three, written as floor division.
-  int32_t q = sum >= 0 ? sum / 8 : -((-sum + 7) / 8);
-  return q & 0xFF;
+  v.d[3] = v.d[2];
+  v.d[2] = v.d[1];
+  v.d[1] = v.lastDelta - v.d[0];
+  v.d[0] = v.lastDelta;
+  const int32_t sum = 8 * v.lastByte + v.k[0] * v.d[0] + v.k[1] * v.d[1] + v.k[2] * v.d[2] +
+                      v.k[3] * v.d[3] + v.k[4] * channelDelta;
+  // The sum shifted right arithmetically by three, modulo 256: bits 3-10 of its two's
+  // complement, which a logical shift of the unsigned value gives as well.
+  return int32_t((uint32_t(sum) >> 3) & 0xFF);
+}
+
+// Every 32nd byte of a channel: the smallest of Dif[0..10], the first one on ties, selects
+// the weight change (index 0: none; 2j+1 lowers, 2j+2 raises weight j, which stays within
+// -17..16), and the sums start again from 0.
+inline void audioAdapt(AudioChannel& v) {
+  const AudioSums minus = v.difMinus, plus = v.difPlus;
+  v.difMinus = AudioSums{};
+  v.difPlus = AudioSums{};
+  uint32_t minDif = minus[5], minIdx = 0;
+  for (uint32_t j = 0; j < 5; ++j) {
+    if (minus[j] < minDif) {
+      minDif = minus[j];
+      minIdx = 2 * j + 1;
+    }
+    if (plus[j] < minDif) {
+      minDif = plus[j];
+      minIdx = 2 * j + 2;
+    }
+  }
+  if (minIdx) {
+    int32_t& k = v.k[(minIdx - 1) / 2];
+    if (minIdx & 1) {
+      if (k >= -16) k--;
+    } else if (k < 16) {
+      k++;
+    }
+  }
 }
 
 // Completes one byte: `delta` is the coded value (0-255), `out` = (prediction - delta) & 0xFF.
 inline void audioUpdate(AudioChannel& v, int32_t& channelDelta, int32_t delta, int32_t out) {
-  int32_t e = int32_t(int8_t(uint8_t(delta))) * 8;
-  auto ad = [](int32_t x) { return uint32_t(x < 0 ? -x : x); };
-  v.dif[0] += ad(e);
-  v.dif[1] += ad(e - v.d1);
-  v.dif[2] += ad(e + v.d1);
-  v.dif[3] += ad(e - v.d2);
-  v.dif[4] += ad(e + v.d2);
-  v.dif[5] += ad(e - v.d3);
-  v.dif[6] += ad(e + v.d3);
-  v.dif[7] += ad(e - v.d4);
-  v.dif[8] += ad(e + v.d4);
-  v.dif[9] += ad(e - channelDelta);
-  v.dif[10] += ad(e + channelDelta);
+  const int16_t e = int16_t(int8_t(uint8_t(delta)) * 8);
+  const AudioLanes x = {int16_t(v.d[0]), int16_t(v.d[1]), int16_t(v.d[2]), int16_t(v.d[3]),
+                        int16_t(channelDelta), 0, 0, 0};
+  AudioLanes minus = e - x, plus = e + x;
+  // Absolute values: the sign mask flips and corrects the negative lanes.
+  minus = (minus ^ (minus >> 15)) - (minus >> 15);
+  plus = (plus ^ (plus >> 15)) - (plus >> 15);
+  v.difMinus += (AudioSums)minus;
+  v.difPlus += (AudioSums)plus;
   v.lastDelta = channelDelta = int8_t(uint8_t(out - v.lastByte));
   v.lastByte = out;
-  if ((v.byteCount & 0x1F) == 0) {
-    uint32_t minDif = v.dif[0], minIdx = 0;
-    for (uint32_t i = 1; i < 11; ++i)
-      if (v.dif[i] < minDif) {
-        minDif = v.dif[i];
-        minIdx = i;
-      }
-    std::memset(v.dif, 0, sizeof v.dif);
-    switch (minIdx) {
-      case 1: if (v.k1 >= -16) v.k1--; break;
-      case 2: if (v.k1 < 16) v.k1++; break;
-      case 3: if (v.k2 >= -16) v.k2--; break;
-      case 4: if (v.k2 < 16) v.k2++; break;
-      case 5: if (v.k3 >= -16) v.k3--; break;
-      case 6: if (v.k3 < 16) v.k3++; break;
-      case 7: if (v.k4 >= -16) v.k4--; break;
-      case 8: if (v.k4 < 16) v.k4++; break;
-      case 9: if (v.k5 >= -16) v.k5--; break;
-      case 10: if (v.k5 < 16) v.k5++; break;
-      default: break;
-    }
-  }
+  if ((v.byteCount & 0x1F) == 0) audioAdapt(v);
 }

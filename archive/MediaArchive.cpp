@@ -187,10 +187,13 @@ class Extraction {
         if (uint64_t(b.unpSize) > uint64_t(b.packSize) * 8 * 260 + 4096) return false;
         if (!unpacker_) unpacker_.reset(new (std::nothrow) ArchiveUnpacker);
         if (!unpacker_ || !unpacker_->init()) return false;
-        if (out) out->resize(b.unpSize);
+        if (out) {
+          // Capacity only: the unpacker appends what it really produces.
+          out->clear();
+          out->reserve(b.unpSize);
+        }
         EntrySource source(view_, dataStart, b.packSize, decrypt ? &cipher_ : nullptr);
-        uint32_t got = unpacker_->unpack(out ? out->data() : nullptr, b.unpSize,
-                                         (b.flags & kFlagSolid) != 0, source);
+        uint32_t got = unpacker_->unpack(out, b.unpSize, (b.flags & kFlagSolid) != 0, source);
         if (out && got != b.unpSize) return false;
       }
     } catch (const std::bad_alloc&) {

@@ -7,8 +7,15 @@ build=${1:?build dir}
 tool="$build/tools/mediaarchive"
 runs=${ARCHIVE_BENCH_RUNS:-5}
 [ -x "$tool" ] || { echo "archive bench: $tool not built"; exit 0; }
-work=$(mktemp -d /tmp/vellmar-archive-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# ARCHIVE_BENCH_WORK=DIR keeps the data and the archive in DIR (for profiling) instead of a
+# temporary folder removed at the end.
+if [ -n "${ARCHIVE_BENCH_WORK:-}" ]; then
+  work=$ARCHIVE_BENCH_WORK
+  rm -rf "$work" && mkdir -p "$work"
+else
+  work=$(mktemp -d /tmp/vellmar-archive-bench.XXXXXX)
+  trap 'rm -rf "$work"' EXIT
+fi
 
 # About 24 MB of varied, deterministic data.
 python3 - "$work/data" "$(cd "$(dirname "$0")/../.." && pwd)" <<'PY'
