@@ -8,7 +8,9 @@ jobs=$(nproc)
 fail=0
 run() { echo "== $*"; "$@" || fail=1; }
 run ctest --test-dir build/native --output-on-failure -j "$jobs" -LE e2e
-run ctest --test-dir build/win32 --output-on-failure -j 2
-run ctest --test-dir build/win64 --output-on-failure -j 2
+# One at a time: two Direct3D programs in one virtual desktop can crash Wine's GL teardown
+# at process exit.
+run ctest --test-dir build/win32 --output-on-failure -j 1
+run ctest --test-dir build/win64 --output-on-failure -j 1
 run ctest --test-dir build/native --output-on-failure -L e2e
 exit $fail
