@@ -8,6 +8,12 @@
 
 using namespace archivefmt;
 
+#if defined(__GNUC__)
+#define VELLMAR_ALWAYS_INLINE inline __attribute__((always_inline))
+#else
+#define VELLMAR_ALWAYS_INLINE inline
+#endif
+
 namespace {
 
 inline uint64_t load64be(const uint8_t* p) {
@@ -42,6 +48,7 @@ struct BitCursor {
     count |= 56;
   }
   uint32_t peek16() const { return uint32_t(buf >> 48); }
+  uint32_t quickIndex() const { return uint32_t(buf >> (64 - ArchiveUnpacker::kQuickBits)); }
   void skip(unsigned n) {
     buf <<= n;
     count -= n;
@@ -175,13 +182,13 @@ void ArchiveUnpacker::buildTable(Table& t, const uint8_t* lengths, uint32_t coun
 // One symbol: the code length is the smallest whose limit lies above the peeked 16 bits (low
 // bit cleared); an index outside the table decodes as its first sorted symbol.
 template <class Bits>
-uint32_t ArchiveUnpacker::decodeWith(const Table& t, Bits& in) {
-  const uint32_t v = in.peek16() & 0xFFFE;
-  const uint32_t q = t.quick[v >> (16 - kQuickBits)];
+VELLMAR_ALWAYS_INLINE uint32_t ArchiveUnpacker::decodeWith(const Table& t, Bits& in) {
+  const uint32_t q = t.quick[in.quickIndex()];
   if (q) {
     in.skip(q >> 12);
     return q & 0xFFF;
   }
+  const uint32_t v = in.peek16() & 0xFFFE;
   unsigned len = kQuickBits + 1;
   while (len < 15 && v >= t.decodeLen[len]) ++len;
   in.skip(len);
@@ -327,30 +334,43 @@ bool ArchiveUnpacker::lzRun(uint32_t steps, int64_t budget) {
 bool ArchiveUnpacker::audioRun(uint32_t steps) {
   BitCursor in(input_, inPos_, inBit_);
   uint8_t* const w = window_.get();
-  uint32_t wp = writePos_, ch = curChannel_;
-  const uint32_t channels = channels_;
+  uint32_t wp = writePos_;
+  // Local copies of the predictors: the window's byte stores cannot touch them, so the
+  // compiler need not reload them after every byte.
+  AudioChannel chan[4];
+  std::memcpy(chan, chan_, sizeof chan);
+  // The current channel's predictor and code, moving on together.
+  AudioChannel* c = chan + curChannel_;
+  AudioChannel* const lastChannel = chan + channels_ - 1;
+  const Table* code = md_ + curChannel_;
   int32_t delta = channelDelta_;
   uint32_t done = 0;
   bool tables = false;
   for (; done < steps; ++done) {
     in.refill();
-    const uint32_t s = decodeWith(md_[ch], in);
+    const uint32_t s = decodeWith(*code, in);
     if (s == 256) {
       tables = true;
       break;
     }
-    AudioChannel& c = chan_[ch];
-    const int32_t b = (audioPredict(c, delta) - int32_t(s)) & 0xFF;
-    audioUpdate(c, delta, int32_t(s), b);
+    const int32_t b = (audioPredict(*c, delta) - int32_t(s)) & 0xFF;
+    audioUpdate(*c, delta, int32_t(s), b);
     w[wp] = uint8_t(b);
     wp = (wp + 1) & kWindowMask;
-    if (++ch == channels) ch = 0;
+    if (c == lastChannel) {
+      c = chan;
+      code = md_;
+    } else {
+      ++c;
+      ++code;
+    }
   }
   const uint32_t off = in.bitOffset(input_);
   inPos_ = off >> 3;
   inBit_ = off & 7;
   writePos_ = wp;
-  curChannel_ = ch;
+  curChannel_ = uint32_t(c - chan);
+  std::memcpy(chan_, chan, sizeof chan);
   channelDelta_ = delta;
   remaining_ -= done;
   return tables;

@@ -71,6 +71,7 @@ class ArchiveUnpacker {
     inPos_ += n >> 3;
     inBit_ = n & 7;
   }
+  uint32_t quickIndex() const { return peek16() >> (16 - kQuickBits); }
   uint32_t bits(unsigned n) {
     uint32_t v = peek16() >> (16 - n);
     skip(n);
