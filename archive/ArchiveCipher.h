@@ -24,6 +24,10 @@ class ArchiveCipher {
 
   // Overwrites key and table.
   void wipe();
+  ArchiveCipher() = default;
+  // Copies carry the whole state, e.g. a key set up once for several entries.
+  ArchiveCipher(const ArchiveCipher&) = default;
+  ArchiveCipher& operator=(const ArchiveCipher&) = default;
   ~ArchiveCipher() { wipe(); }
 
   // The fixed table every key set-up starts from (exposed for tests).

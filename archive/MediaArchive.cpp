@@ -163,7 +163,14 @@ class Extraction {
     const size_t dataStart = b.start + b.headSize;
     if (dataStart > view_.size || view_.size - dataStart < b.packSize) return false;
     const bool decrypt = passwordLength_ && (b.flags & kFlagEncrypted) && b.version == 20;
-    if (decrypt) cipher_.setKey(password_, passwordLength_);
+    if (decrypt) {
+      // Every entry starts from the same key; it is set up once per extraction.
+      if (!keyReady_) {
+        keyed_.setKey(password_, passwordLength_);
+        keyReady_ = true;
+      }
+      cipher_ = keyed_;
+    }
 
     try {
       if (b.method == kMethodStore) {
@@ -207,7 +214,9 @@ class Extraction {
   ArchiveView view_;
   char password_[255];
   size_t passwordLength_ = 0;
-  ArchiveCipher cipher_;
+  ArchiveCipher keyed_;  // the key as set up from the password
+  bool keyReady_ = false;
+  ArchiveCipher cipher_;  // the running key of the current entry
   std::unique_ptr<ArchiveUnpacker> unpacker_;
 };
 
