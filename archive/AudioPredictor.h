@@ -4,14 +4,21 @@
 // follow the smallest of eleven error sums every 32 bytes.
 //
 // The error sums compare the coded error E with 0 and with plus and minus each of D1-D4 and
-// the channel delta. They are kept in two vectors of eight 16-bit lanes, |E - x| and
-// |E + x| for x = D1, D2, D3, D4, channel delta, 0, 0, 0, so one byte updates all of them
-// with a few vector operations (plain scalar code where the target has no vector unit).
-// 16 bits suffice: |E| <= 1024 and |x| <= 255, so 32 terms stay below 65536.
+// the channel delta. Where the target has a vector unit (SSE2, NEON) they are kept in two
+// vectors of eight 16-bit lanes, |E - x| and |E + x| for x = D1, D2, D3, D4, channel delta,
+// 0, 0, 0, so one byte updates all of them with a few vector operations; 16 bits suffice
+// since |E| <= 1024 and |x| <= 255, so 32 terms stay below 65536. Elsewhere (the i686
+// build, which may not assume SSE2) eleven scalar sums serve, as generic vector code would
+// be far slower there. VELLMAR_AUDIO_SCALAR forces the scalar form.
 #include <cstdint>
 
+#if (defined(__SSE2__) || defined(__ARM_NEON)) && !defined(VELLMAR_AUDIO_SCALAR)
+#define VELLMAR_AUDIO_LANES 1
 typedef int16_t AudioLanes __attribute__((vector_size(16)));
 typedef uint16_t AudioSums __attribute__((vector_size(16)));
+#else
+#define VELLMAR_AUDIO_LANES 0
+#endif
 
 struct AudioChannel {
   int32_t k[5];  // weights K1..K5
@@ -19,9 +26,13 @@ struct AudioChannel {
   int32_t lastDelta;
   int32_t lastByte;
   uint32_t byteCount;
+#if VELLMAR_AUDIO_LANES
   // Lanes 0-4: the sums against -D1..-D4 and the channel delta resp. against +D1...;
   // lane 5 of difMinus: the sum of |E| (Dif[0]).
   AudioSums difMinus, difPlus;
+#else
+  uint32_t dif[11];  // Dif[0..10]
+#endif
 };
 
 // Advances the channel's history and returns the predicted byte (0-255).
@@ -42,20 +53,27 @@ inline int32_t audioPredict(AudioChannel& v, int32_t channelDelta) {
 // the weight change (index 0: none; 2j+1 lowers, 2j+2 raises weight j, which stays within
 // -17..16), and the sums start again from 0.
 inline void audioAdapt(AudioChannel& v) {
-  const AudioSums minus = v.difMinus, plus = v.difPlus;
+  uint32_t dif[11];
+#if VELLMAR_AUDIO_LANES
+  dif[0] = v.difMinus[5];
+  for (uint32_t j = 0; j < 5; ++j) {
+    dif[2 * j + 1] = v.difMinus[j];
+    dif[2 * j + 2] = v.difPlus[j];
+  }
   v.difMinus = AudioSums{};
   v.difPlus = AudioSums{};
-  uint32_t minDif = minus[5], minIdx = 0;
-  for (uint32_t j = 0; j < 5; ++j) {
-    if (minus[j] < minDif) {
-      minDif = minus[j];
-      minIdx = 2 * j + 1;
-    }
-    if (plus[j] < minDif) {
-      minDif = plus[j];
-      minIdx = 2 * j + 2;
-    }
+#else
+  for (uint32_t i = 0; i < 11; ++i) {
+    dif[i] = v.dif[i];
+    v.dif[i] = 0;
   }
+#endif
+  uint32_t minDif = dif[0], minIdx = 0;
+  for (uint32_t i = 1; i < 11; ++i)
+    if (dif[i] < minDif) {
+      minDif = dif[i];
+      minIdx = i;
+    }
   if (minIdx) {
     int32_t& k = v.k[(minIdx - 1) / 2];
     if (minIdx & 1) {
@@ -68,6 +86,7 @@ inline void audioAdapt(AudioChannel& v) {
 
 // Completes one byte: `delta` is the coded value (0-255), `out` = (prediction - delta) & 0xFF.
 inline void audioUpdate(AudioChannel& v, int32_t& channelDelta, int32_t delta, int32_t out) {
+#if VELLMAR_AUDIO_LANES
   const int16_t e = int16_t(int8_t(uint8_t(delta)) * 8);
   const AudioLanes x = {int16_t(v.d[0]), int16_t(v.d[1]), int16_t(v.d[2]), int16_t(v.d[3]),
                         int16_t(channelDelta), 0, 0, 0};
@@ -77,6 +96,17 @@ inline void audioUpdate(AudioChannel& v, int32_t& channelDelta, int32_t delta, i
   plus = (plus ^ (plus >> 15)) - (plus >> 15);
   v.difMinus += (AudioSums)minus;
   v.difPlus += (AudioSums)plus;
+#else
+  const int32_t e = int32_t(int8_t(uint8_t(delta))) * 8;
+  auto ad = [](int32_t x) { return uint32_t(x < 0 ? -x : x); };
+  v.dif[0] += ad(e);
+  for (int j = 0; j < 4; ++j) {
+    v.dif[2 * j + 1] += ad(e - v.d[j]);
+    v.dif[2 * j + 2] += ad(e + v.d[j]);
+  }
+  v.dif[9] += ad(e - channelDelta);
+  v.dif[10] += ad(e + channelDelta);
+#endif
   v.lastDelta = channelDelta = int8_t(uint8_t(out - v.lastByte));
   v.lastByte = out;
   if ((v.byteCount & 0x1F) == 0) audioAdapt(v);
