@@ -19,30 +19,15 @@ COUNTER = (int(0.01 * W), int(0.01 * H), int(4 * 0.037 * W), int(0.048 * 1.07 * 
 CENTRE = (W // 2 - 100, H // 2 - 100, 200, 200)
 LOGO = (W - 256, H - 128, 256, 128)
 
-session: h.Session = None
-
-
 def setUpModule():
-    global session
-    session = h.Session(screen=(W, H))
-    session.__enter__()
+    h.start_module_session((W, H))
 
 
 def tearDownModule():
-    if session is not None:
-        session.close()
+    h.end_module_session()
 
 
-class OverlayTestCase(unittest.TestCase):
-    settings: dict = {}
-
-    def setUp(self):
-        self.s = session
-        self.s.reg_settings(self.settings)
-
-    def tearDown(self):
-        self.s.stop_runs()
-
+class OverlayTestCase(h.SaverTestCase):
     def frame_screenshot(self, name: str):
         """Starts /s and returns a screenshot of a running frame (the shell's blue behind)."""
         run = self.s.start_saver("/s")

@@ -14,32 +14,15 @@ DESKTOP = (1024, 768)
 NO_D3D_TEXT = ("Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
                "DirectX is correctly installed on your\nsystem.")
 
-session: h.Session = None
-
-
 def setUpModule():
-    global session
-    session = h.Session(screen=DESKTOP)
-    session.__enter__()
+    h.start_module_session(DESKTOP)
 
 
 def tearDownModule():
-    if session is not None:
-        session.close()
+    h.end_module_session()
 
 
-class SaverTestCase(unittest.TestCase):
-    """Each test starts from an empty settings key and ends every program it started."""
-
-    settings: dict = {}
-
-    def setUp(self):
-        self.s = session
-        self.s.reg_settings(self.settings)
-
-    def tearDown(self):
-        self.s.stop_runs()
-
+class SaverTestCase(h.SaverTestCase):
     def start_fullscreen(self, *extra, env=None) -> tuple:
         """Starts /s and waits until its window exists and blue frames are on the screen."""
         run = self.s.start_saver("/s", *extra, env=env)

@@ -32,6 +32,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import unittest
 import uuid
 from pathlib import Path
 from typing import Callable, Iterable, Optional, Sequence
@@ -753,3 +754,35 @@ def _reap(marker_value: str, xvfb_pid: int, owns_wineserver: bool, prefix: str) 
 
 if __name__ == "__main__" and len(sys.argv) == 6 and sys.argv[1] == "--reap":
     sys.exit(_reap(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5]))
+
+
+# Test modules -----------------------------------------------------------------------------
+class SaverTestCase(unittest.TestCase):
+    """Base of the end-to-end tests: one Session per test module (start_module_session in its
+    setUpModule, end_module_session in its tearDownModule); each test starts from the settings
+    of its class (`settings`, registry values under the program's key) and ends every program
+    it started."""
+
+    session: Optional[Session] = None
+    settings: dict = {}
+
+    def setUp(self):
+        self.s = SaverTestCase.session
+        self.assertIsNotNone(self.s, "the module did not start a session")
+        self.s.reg_settings(self.settings)
+
+    def tearDown(self):
+        self.s.stop_runs()
+
+
+def start_module_session(screen: tuple[int, int] = (1024, 768)) -> Session:
+    session = Session(screen=screen)
+    session.__enter__()
+    SaverTestCase.session = session
+    return session
+
+
+def end_module_session() -> None:
+    if SaverTestCase.session is not None:
+        SaverTestCase.session.close()
+        SaverTestCase.session = None
