@@ -5,9 +5,29 @@
 #include <vector>
 
 #include "archive/ArchiveCipher.h"
+#include "archive/Crc32.h"
 #include "tests/unit/archive/TestUtil.h"
 
 namespace {
+
+// The folding path of the CRC (long inputs, where the processor has it) agrees with the
+// tables for every length around its block and step sizes, at unaligned starts, and when a
+// running value is continued in pieces; the check value of "123456789" holds.
+TEST(Crc32, FastPathMatchesTheTables) {
+  EXPECT_EQ(crc32::of(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+  const std::vector<uint8_t> data = noise(70000, 3);
+  const size_t lengths[] = {0, 1, 15, 63, 64, 255, 256, 257, 271, 319, 320, 321, 1000, 4096, 65537, 69990};
+  for (size_t start : {size_t(0), size_t(1), size_t(7)}) {
+    for (size_t n : lengths) {
+      const uint8_t* p = data.data() + start;
+      const uint32_t want = crc32::updateTableOnly(0, p, n);
+      EXPECT_EQ(crc32::of(p, n), want) << start << " " << n;
+      const size_t half = n / 3;
+      EXPECT_EQ(crc32::update(crc32::update(0, p, half), p + half, n - half), want) << start << " " << n;
+      EXPECT_EQ(crc32::update(0x12345678u, p, n), crc32::updateTableOnly(0x12345678u, p, n)) << start << " " << n;
+    }
+  }
+}
 
 TEST(Cipher, InitialTableIsAPermutation) {
   bool seen[256] = {};
