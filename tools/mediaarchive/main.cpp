@@ -18,6 +18,13 @@
 #include <string>
 #include <vector>
 
+#if defined(__unix__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "archive/ArchivePacker.h"
 #include "archive/MediaArchive.h"
 
@@ -49,6 +56,50 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
   std::fclose(f);
   return ok;
 }
+
+// An archive's bytes for reading: mapped from the file where the system can (no zero-filled
+// buffer and no copy; the pages come straight from the file cache), read into memory otherwise.
+class ArchiveBytes {
+ public:
+  ArchiveBytes() = default;
+  ArchiveBytes(const ArchiveBytes&) = delete;
+  ArchiveBytes& operator=(const ArchiveBytes&) = delete;
+  ~ArchiveBytes() {
+#if defined(__unix__)
+    if (map_) munmap(map_, size_);
+#endif
+  }
+  bool load(const std::string& path) {
+#if defined(__unix__)
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      return false;
+    }
+    if (st.st_size > 0) {
+      void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (m != MAP_FAILED) {
+        map_ = m;
+        size_ = size_t(st.st_size);
+        ::close(fd);
+        return true;
+      }
+    }
+    ::close(fd);
+#endif
+    return readFile(path, copy_);
+  }
+  ArchiveView view() const {
+    return map_ ? ArchiveView{static_cast<const uint8_t*>(map_), size_} : ArchiveView{copy_.data(), copy_.size()};
+  }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  std::vector<uint8_t> copy_;
+};
 
 bool writeFile(const fs::path& path, const std::vector<uint8_t>& data) {
   std::ofstream o(path, std::ios::binary | std::ios::trunc);
@@ -130,12 +181,12 @@ int cmdExtract(int argc, char** argv) {
   if (archive.empty() || output.empty()) return usage();
   std::string password;
   if (!loadPassword(passwordFile, password)) return 2;
-  std::vector<uint8_t> bytes;
-  if (!readFile(archive, bytes)) {
+  ArchiveBytes bytes;
+  if (!bytes.load(archive)) {
     std::fprintf(stderr, "mediaarchive: cannot read %s\n", archive.c_str());
     return 2;
   }
-  const ArchiveView view{bytes.data(), bytes.size()};
+  const ArchiveView view = bytes.view();
   const char* pw = password.empty() ? nullptr : password.c_str();
 
   if (!entry.empty()) {
