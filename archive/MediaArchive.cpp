@@ -8,6 +8,7 @@
 #include "archive/ArchiveFormat.h"
 #include "archive/ArchiveUnpacker.h"
 #include "archive/Crc32.h"
+#include "archive/MemoryHint.h"
 
 using namespace archivefmt;
 
@@ -197,7 +198,10 @@ class Extraction {
         if (out) {
           // Capacity only: the unpacker appends what it really produces.
           out->clear();
-          out->reserve(b.unpSize);
+          if (out->capacity() < b.unpSize) {
+            out->reserve(b.unpSize);
+            adviseLargeBuffer(out->data(), out->capacity());
+          }
         }
         EntrySource source(view_, dataStart, b.packSize, decrypt ? &cipher_ : nullptr);
         uint32_t got = unpacker_->unpack(out, b.unpSize, (b.flags & kFlagSolid) != 0, source);
