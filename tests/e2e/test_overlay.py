@@ -112,9 +112,11 @@ class LoadingPictureTest(OverlayTestCase):
             for i in range(self.CAPTURES):
                 out = folder / f"{i:03d}.xwd"
                 with open(out, "wb") as f:
-                    subprocess.run(["xwd", "-root", "-silent", "-display", self.s.display],
-                                   stdout=f, timeout=10, check=True)
-                shots.append(out)
+                    done = subprocess.run(["xwd", "-root", "-silent", "-display", self.s.display],
+                                          stdout=f, stderr=subprocess.DEVNULL, timeout=10)
+                # A window that goes away while xwd walks the tree fails that one sample.
+                if done.returncode == 0:
+                    shots.append(out)
             run.stop()
             kinds = [self.classify(str(p)) for p in shots]
             frames = [i for i, k in enumerate(kinds) if k == "frame"]
