@@ -79,11 +79,11 @@ void ArchiveCipher::updateKey(const uint8_t* x) {
   }
 }
 
-void ArchiveCipher::encryptBlock(uint8_t* buf) {
+void ArchiveCipher::runRounds(uint8_t* buf, bool forward) const {
   uint32_t a = load32(buf) ^ key_[0], b = load32(buf + 4) ^ key_[1];
   uint32_t c = load32(buf + 8) ^ key_[2], d = load32(buf + 12) ^ key_[3];
-  for (int r = 0; r < 32; ++r) {
-    const uint32_t k = key_[r & 3];
+  for (int i = 0; i < 32; ++i) {
+    const uint32_t k = key_[(forward ? i : 31 - i) & 3];
     uint32_t ta = a ^ subst((c + rol(d, 11)) ^ k);
     uint32_t tb = b ^ subst((d ^ rol(c, 17)) + k);
     a = c;
@@ -95,27 +95,17 @@ void ArchiveCipher::encryptBlock(uint8_t* buf) {
   store32(buf + 4, d ^ key_[1]);
   store32(buf + 8, a ^ key_[2]);
   store32(buf + 12, b ^ key_[3]);
-  updateKey(buf);
+}
+
+void ArchiveCipher::encryptBlock(uint8_t* buf) {
+  runRounds(buf, true);
+  updateKey(buf);  // the key follows the ciphertext
 }
 
 void ArchiveCipher::decryptBlock(uint8_t* buf) {
   uint8_t cipherText[16];
   std::memcpy(cipherText, buf, 16);
-  uint32_t a = load32(buf) ^ key_[0], b = load32(buf + 4) ^ key_[1];
-  uint32_t c = load32(buf + 8) ^ key_[2], d = load32(buf + 12) ^ key_[3];
-  for (int r = 31; r >= 0; --r) {
-    const uint32_t k = key_[r & 3];
-    uint32_t ta = a ^ subst((c + rol(d, 11)) ^ k);
-    uint32_t tb = b ^ subst((d ^ rol(c, 17)) + k);
-    a = c;
-    b = d;
-    c = ta;
-    d = tb;
-  }
-  store32(buf, c ^ key_[0]);
-  store32(buf + 4, d ^ key_[1]);
-  store32(buf + 8, a ^ key_[2]);
-  store32(buf + 12, b ^ key_[3]);
+  runRounds(buf, false);
   updateKey(cipherText);
 }
 

@@ -39,6 +39,8 @@ class ArchiveCipher {
            uint32_t(table_[(t >> 16) & 0xFF]) << 16 | uint32_t(table_[t >> 24]) << 24;
   }
   void updateKey(const uint8_t* bytes);
+  // The 32 rounds over one block in place, in encryption order or in reverse.
+  void runRounds(uint8_t* block, bool forward) const;
 
   uint32_t key_[4] = {};
   uint8_t table_[256] = {};
