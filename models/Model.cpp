@@ -83,7 +83,7 @@ bool ParseMesh(ModelReader& r, int materialCount, ModelMesh& mesh, std::string* 
     mv.nx = r.F32();
     mv.ny = r.F32();
     mv.nz = r.F32();
-    mv.diffuse = 0xFFFFFFFFu;
+    mv.colour = 0xFFFFFFFFu;
     mv.u = mv.v = 0.0f;
   }
   const uint32_t t = r.U32();

@@ -44,22 +44,13 @@
 #include <vector>
 
 #include "gfx/Matrix.h"
-#include "models/ScreenQuad.h"  // kMeshVertexFormat
+#include "models/ScreenQuad.h"  // MeshVertex (format 0x152, colour always 0xFFFFFFFF)
 #include "models/Skeleton.h"
 
 struct IDirect3DDevice8;
 
 constexpr int32_t kModelOk = 0;
 constexpr int32_t kModelFail = static_cast<int32_t>(0x80004005u);
-
-// The vertex of every model mesh: flexible vertex format 0x152, 36 bytes.
-struct MeshVertex {
-  float x, y, z;
-  float nx, ny, nz;
-  uint32_t diffuse;  // always 0xFFFFFFFF
-  float u, v;
-};
-static_assert(sizeof(MeshVertex) == 36, "MeshVertex is the 36-byte vertex of format 0x152");
 
 
 struct ModelMaterial {
