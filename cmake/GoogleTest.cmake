@@ -8,9 +8,11 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# vellmar_test(NAME SOURCES... LIBS lib...): one GoogleTest binary, its cases discovered by CTest.
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [RESOURCE_LOCK name]): one GoogleTest
+# binary, its cases discovered by CTest. Cases of binaries that share a RESOURCE_LOCK never run
+# at the same time (e.g. full-screen windows, which take the activation from one another).
 function(vellmar_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "RESOURCE_LOCK" "LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -20,5 +22,13 @@ function(vellmar_test name)
     target_link_options(${name} PRIVATE -static)
     set_target_properties(${name} PROPERTIES SUFFIX .exe)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  # An empty LABELS value would swallow the next property name: only what is set is passed.
+  set(_properties TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND _properties LABELS "${T_LABELS}")
+  endif()
+  if(T_RESOURCE_LOCK)
+    list(APPEND _properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_properties})
 endfunction()

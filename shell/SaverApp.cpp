@@ -208,6 +208,9 @@ int SaverApp::Run() {
       // modes go on and report the missing window at device creation.
       if (mode == Preview && !mainWindow) break;
       RunLoop();
+      // A run that ended by its window's close (the test window's close box) has not shut
+      // down yet: the device and what it holds are released here, as after a close request.
+      if (device) Shutdown();
       if (mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
       mainWindow = nullptr;
       break;

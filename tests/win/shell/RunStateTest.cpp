@@ -50,16 +50,26 @@ BOOL WINAPI Windows98(LPOSVERSIONINFOA v) {
   return TRUE;
 }
 
+// Ends a run that stopped making progress (its frames are what sends the input that ends
+// it), so that a fault fails the test instead of hanging it.
+void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  if (g_saverApp) g_saverApp->stopRequested = true;
+}
+
 class RunApp : public SaverApp {
  public:
   explicit RunApp(const char* className) : className_(className) {
     runFunctions = RunFunctions{StandInClock, StandInBegin, StandInEnd, StandInSpi, GetVersionExA};
     g_calls.clear();
+    watchdog_ = SetTimer(nullptr, 0, 30000, Watchdog);
   }
+  ~RunApp() override { KillTimer(nullptr, watchdog_); }
   std::vector<float> elapsed;
   std::vector<size_t> frameAtCall;  // g_calls.size() when each frame ran
   int framesToRun = 12;
   int keysToSend = 1;
+  UINT endMessage = WM_KEYDOWN;  // the test window (/t) ignores keys: WM_CLOSE ends it
 
   void SetNames() override {
     SaverApp::SetNames();
@@ -71,13 +81,14 @@ class RunApp : public SaverApp {
     g_now += g_frameMs;
     if (int(elapsed.size()) % framesToRun == 0 && keysToSend > 0) {
       --keysToSend;
-      PostMessageA(mainWindow, WM_KEYDOWN, VK_SPACE, 0);
+      PostMessageA(mainWindow, endMessage, endMessage == WM_KEYDOWN ? VK_SPACE : 0, 0);
     }
     return SaverApp::FrameMove(d, ms);
   }
 
  private:
   const char* className_;
+  UINT_PTR watchdog_ = 0;
 };
 
 std::string ClassName(const char* test) {
@@ -148,21 +159,31 @@ TEST(FrameClock, RealFramesStartedAt2To27AreNotQuantised) {
 
 // ---- The timer period and the device ----
 
-TEST(RunState, FullScreenRunHoldsThe1msPeriodAndEndsWithTheDeviceDestroyed) {
-  const std::string cls = ClassName("Full");
-  RunApp app(cls.c_str());
-  app.Startup(GetModuleHandleA(nullptr), "runtest.exe /s");
-  ASSERT_TRUE(app.canRun);
-  app.Run();
-  ASSERT_FALSE(app.elapsed.empty());
-  const std::vector<std::string> expected = {"begin 1", "end 1"};
-  EXPECT_EQ(g_calls, expected);
-  EXPECT_EQ(app.frameAtCall.front(), 1u) << "the period is held before the first frame";
-  EXPECT_FALSE(app.timerPeriodHeld);
-  // As Wine's own Direct3D tests check it: the last Release of the device finds no other
-  // reference (no buffer, texture or binding kept it alive).
-  EXPECT_EQ(app.deviceReferencesLeft, 0u);
-  std::printf("device references left after Shutdown: %lu\n", static_cast<unsigned long>(app.deviceReferencesLeft));
+TEST(RunState, RunsHoldThe1msPeriodAndEndWithTheDeviceDestroyed) {
+  struct Case {
+    const char* line;
+    UINT endMessage;
+  } cases[] = {{"runtest.exe /s", WM_KEYDOWN}, {"runtest.exe /t", WM_CLOSE}};
+  for (const Case& c : cases) {
+    const std::string cls = ClassName("Full");
+    RunApp app(cls.c_str());
+    app.endMessage = c.endMessage;
+    app.Startup(GetModuleHandleA(nullptr), c.line);
+    ASSERT_TRUE(app.canRun) << c.line;
+    app.Run();
+    ASSERT_FALSE(app.elapsed.empty()) << c.line;
+    const std::vector<std::string> expected = {"begin 1", "end 1"};
+    EXPECT_EQ(g_calls, expected) << c.line;
+    EXPECT_EQ(app.frameAtCall.front(), 1u) << c.line << ": the period is held before the first frame";
+    EXPECT_FALSE(app.timerPeriodHeld) << c.line;
+    // As Wine's own Direct3D tests check it: the last Release of the device finds no other
+    // reference (no buffer, texture or binding kept it alive).
+    EXPECT_TRUE(app.shutdownDone) << c.line;
+    EXPECT_EQ(app.device, nullptr) << c.line;
+    EXPECT_EQ(app.deviceReferencesLeft, 0u) << c.line;
+    std::printf("%s: device references left after Shutdown: %lu\n", c.line,
+                static_cast<unsigned long>(app.deviceReferencesLeft));
+  }
 }
 
 HWND g_host = nullptr;
