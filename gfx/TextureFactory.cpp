@@ -151,4 +151,21 @@ HRESULT CreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mi
   return D3D_OK;
 }
 
+HRESULT CreatePictureTexture(IDirect3DDevice8* device, const void* data, UINT size,
+                             UINT fallbackSide, D3DFORMAT fallbackFormat,
+                             IDirect3DTexture8** texture, TextureCreateFunction create) {
+  if (texture == nullptr) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (create == nullptr) create = CreateTextureFromFileInMemoryEx;
+  HRESULT hr = create(device, data, size, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, kDefault,
+                      kDefault, 0, nullptr, nullptr, texture);
+  if (SUCCEEDED(hr) && *texture != nullptr) return hr;
+  *texture = nullptr;
+  hr = create(device, data, size, fallbackSide, fallbackSide, 0, 0, fallbackFormat,
+              D3DPOOL_MANAGED, kDefault, kDefault, 0, nullptr, nullptr, texture);
+  if (SUCCEEDED(hr) && *texture != nullptr) return hr;
+  *texture = nullptr;
+  return FAILED(hr) ? hr : E_FAIL;
+}
+
 }  // namespace gfx
