@@ -10,9 +10,8 @@
 //   winspy [--desktop NAME] hittest HWND X Y                   (screen point; WM_NCHITTEST)
 //   winspy [--desktop NAME] watch CLASS SECONDS
 //   winspy [--desktop NAME] dialog HWND                        (controls of a dialog)
-//   winspy [--desktop NAME] click HWND ID                      (a click on a button)
+//   winspy [--desktop NAME] click HWND ID [post]               (a click on a button)
 //   winspy [--desktop NAME] key HWND ID VK [TIMES]             (key presses on a control)
-//   winspy [--desktop NAME] wheel HWND ID DELTA                (a mouse-wheel turn on a control)
 //   winspy [--desktop NAME] select HWND ID INDEX               (a choice in a drop-down list)
 //
 // watch polls for a top-level window of CLASS every millisecond and prints one JSON line per
@@ -22,9 +21,10 @@
 //
 // dialog describes every control of a dialog as its user sees it: text, check mark, enabled and
 // visible states, rectangle in the dialog's client coordinates (physical pixels), trackbar
-// position and range, drop-down entries and selection; with the dialog's DPI. click, key,
-// wheel and select do what a user's input does to a control (the control then notifies the
-// dialog itself); they post and return at once, so a modal box that opens is no obstacle.
+// position and range, drop-down entries and selection; with the dialog's DPI. click, key and
+// select do what a user's input does to a control (the control then notifies the dialog
+// itself) and return once the dialog has handled it; `click ... post` returns at once instead,
+// for a button that opens a modal box.
 //
 // Every command prints one JSON object on stdout and returns 0 when it did what was asked.
 #include <windows.h>
@@ -280,10 +280,18 @@ int dialog(int argc, char** argv) {
             const LRESULT count = ask(k, CB_GETCOUNT);
             out += ", \"sel\": " + std::to_string(ask(k, CB_GETCURSEL)) + ", \"items\": [";
             for (LRESULT i = 0; i < count; ++i) {
-                char item[256] = "";
-                const LRESULT len = ask(k, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
-                if (len >= 0 && len < static_cast<LRESULT>(sizeof item)) {
-                    ask(k, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(item));
+                // The entry's text crosses the process boundary as UTF-16 (the 8-bit form
+                // does not survive it in Wine).
+                wchar_t wide[256] = L"";
+                char item[512] = "";
+                DWORD_PTR len = 0;
+                if (SendMessageTimeoutW(k, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0,
+                                        SMTO_ABORTIFHUNG, 2000, &len) &&
+                    len < 256) {
+                    DWORD_PTR got = 0;
+                    SendMessageTimeoutW(k, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                        reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 2000, &got);
+                    WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof item, nullptr, nullptr);
                 }
                 out += (i ? ", " : "") + jsonString(item);
             }
@@ -316,8 +324,11 @@ int reply(bool ok) {
 }
 
 int click(int argc, char** argv) {
-    HWND c = controlArg(argc, argv, 2, "click HWND ID");
-    return c ? reply(PostMessageA(c, BM_CLICK, 0, 0) != FALSE) : 1;
+    HWND c = controlArg(argc, argv, 2, "click HWND ID [post]");
+    if (!c) return 1;
+    if (argc > 2 && std::strcmp(argv[2], "post") == 0) return reply(PostMessageA(c, BM_CLICK, 0, 0) != FALSE);
+    DWORD_PTR result = 0;
+    return reply(SendMessageTimeoutA(c, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0);
 }
 
 int key(int argc, char** argv) {
@@ -327,20 +338,10 @@ int key(int argc, char** argv) {
     const int times = argc > 3 ? std::atoi(argv[3]) : 1;
     bool ok = true;
     for (int i = 0; i < times; ++i) {
-        ok = PostMessageA(c, WM_KEYDOWN, vk, 1) && ok;
-        ok = PostMessageA(c, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)) && ok;
+        ok = ask(c, WM_KEYDOWN, vk, 1) != -1 && ok;
+        ok = ask(c, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)) != -1 && ok;
     }
     return reply(ok);
-}
-
-int wheel(int argc, char** argv) {
-    HWND c = controlArg(argc, argv, 3, "wheel HWND ID DELTA");
-    if (!c) return 1;
-    RECT r;
-    GetWindowRect(c, &r);
-    const int delta = std::atoi(argv[2]);
-    return reply(PostMessageA(c, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<SHORT>(delta)),
-                              MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2)) != FALSE);
 }
 
 int choose(int argc, char** argv) {
@@ -349,9 +350,11 @@ int choose(int argc, char** argv) {
     // What a choice in the open list does: the selection moves, and the list reports the
     // choice as made (CBN_SELENDOK) to its dialog.
     const LRESULT sel = ask(c, CB_SETCURSEL, static_cast<WPARAM>(number(argv[2])));
+    DWORD_PTR result = 0;
     const bool ok = sel != CB_ERR &&
-                    PostMessageA(handleArg(argv[0]), WM_COMMAND,
-                                 MAKEWPARAM(GetDlgCtrlID(c), CBN_SELENDOK), reinterpret_cast<LPARAM>(c));
+                    SendMessageTimeoutA(handleArg(argv[0]), WM_COMMAND,
+                                        MAKEWPARAM(GetDlgCtrlID(c), CBN_SELENDOK),
+                                        reinterpret_cast<LPARAM>(c), SMTO_ABORTIFHUNG, 5000, &result);
     return reply(ok);
 }
 
@@ -418,7 +421,7 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) {
         std::puts("{\"ok\": false, \"error\": \"usage: winspy [--desktop NAME] "
-                  "list|post|foreground|intrude|hittest|watch|dialog|click|key|wheel|select\"}");
+                  "list|post|foreground|intrude|hittest|watch|dialog|click|key|select\"}");
         return 2;
     }
     const char* cmd = argv[i++];
@@ -434,7 +437,6 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "dialog") == 0) return dialog(argc - i, argv + i);
     if (std::strcmp(cmd, "click") == 0) return click(argc - i, argv + i);
     if (std::strcmp(cmd, "key") == 0) return key(argc - i, argv + i);
-    if (std::strcmp(cmd, "wheel") == 0) return wheel(argc - i, argv + i);
     if (std::strcmp(cmd, "select") == 0) return choose(argc - i, argv + i);
     std::printf("{\"ok\": false, \"error\": \"unknown command %s\"}\n", cmd);
     return 2;
