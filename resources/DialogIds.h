@@ -1,12 +1,7 @@
-// Identifiers of the two dialogs, their controls and pictures. Included by the resource script
-// and by the code, so both always agree.
 #pragma once
-
-// Dialog templates and their pictures.
-#define IDD_CONFIG 2003
-#define IDD_ABOUT 235
-#define IDB_CONFIG_PICTURE 434
-#define IDB_ABOUT_PICTURE 437
+// The controls of the two dialogs (templates IDD_CONFIGURATION and IDD_ABOUT). Included by the
+// resource script and by the code, so both always agree. Plain macros only.
+#include "ResourceIds.h"
 
 // The configuration dialog.
 #define IDC_VIDEO_GROUP 1110

@@ -117,7 +117,7 @@ void ReleaseDialogPicture(HWND dialog, int control) {
 }  // namespace
 
 void SaverApp::ShowConfigDialog() {
-  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIG), mainWindow, ConfigDialogProc, 0);
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), mainWindow, ConfigDialogProc, 0);
 }
 
 void SaverApp::OpenWebPage(HWND owner, const char* url) {

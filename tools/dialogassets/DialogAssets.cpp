@@ -178,6 +178,26 @@ Rgb sceneFromBelow(float x, float y, float aspect, float px) {
     rockCol = mix(rockCol, Rgb{0.10f, 0.12f, 0.12f}, rn * 0.35f);
     p = mix(p, mix(rockCol, mid, 0.35f), cover(rock, px * 4.0f));
   }
+  // Above the surface, broken up by the waves: the ship's masts and weathered sails.
+  if (y < 0.215f) {
+    const float wob = 0.006f * std::sin(y * 90.0f + x * 12.0f) + 0.004f * std::sin(y * 170.0f);
+    const float mx[2] = {aspect * 0.34f, aspect * 0.55f};
+    for (int m = 0; m < 2; ++m) {
+      const float dx = x + wob - mx[m];
+      const float mast = std::fabs(dx) - 0.006f;
+      // Two square sails a mast, narrowing upwards.
+      float sail = 1e9f;
+      for (int k = 0; k < 2; ++k) {
+        const float y0 = 0.02f + 0.09f * float(k), y1 = y0 + 0.08f;
+        const float half = (0.12f - 0.025f * float(k)) * (m == 0 ? 0.85f : 1.0f);
+        const float bulge = 0.01f * std::sin((y - y0) / (y1 - y0) * 3.14159f);
+        sail = std::min(sail, std::max(std::fabs(dx) - half - bulge, std::max(y0 - y, y - y1)));
+      }
+      const float veil = 0.55f * (0.5f + 0.5f * y / 0.215f);  // shadows against the bright sky
+      p = mix(p, Rgb{0.42f, 0.58f, 0.62f}, veil * cover(sail, px * 1.5f));
+      p = mix(p, Rgb{0.10f, 0.20f, 0.22f}, veil * cover(mast, px));
+    }
+  }
   // The ship's hull on the surface, seen from below: a dark keel line with copper sheathing
   // turned green, a rudder at the stern.
   const float hx = x - aspect * 0.44f;
