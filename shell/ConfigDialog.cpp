@@ -253,7 +253,7 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
           ShowAboutBox();
           break;
         case IDC_VISIT:
-          OpenWebPage(dialog, mainWebSiteUrl().c_str());
+          if (IsWebAddress(mainWebSiteUrl())) OpenWebPage(dialog, mainWebSiteUrl().c_str());
           break;
         case IDC_RESTORE_DEFAULTS:
           RestoreDefaults(dialog);

@@ -10,3 +10,10 @@ int32_t MultiSampleTypeOfEntry(const bool offered[kMultiSampleTypeCount], int en
   }
   return current;
 }
+
+bool IsWebAddress(std::string_view url) {
+  for (std::string_view scheme : {std::string_view("http://"), std::string_view("https://")}) {
+    if (url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme) return true;
+  }
+  return false;
+}

@@ -3,6 +3,7 @@
 // its list stands for, which controls the settings enable, and which trackbar notifications
 // carry a new position.
 #include <cstdint>
+#include <string_view>
 
 #include "shell/ModeList.h"
 #include "shell/SaverSettings.h"
@@ -39,3 +40,8 @@ constexpr bool TrackbarCodeTakesPosition(int code) { return code >= kTrackLineUp
 // The gamma setting a trackbar position gives (its low 8 bits).
 constexpr uint8_t GammaOfPosition(intptr_t position) { return static_cast<uint8_t>(position & 0xFF); }
 
+
+// "Visit..." opens only what is a web address (http or https, lower-cased as every value of
+// the default-settings text): a replaced text cannot make the button start a program or open
+// a local file.
+bool IsWebAddress(std::string_view url);

@@ -74,4 +74,13 @@ TEST(ConfigDialogRules, GammaKeepsTheLowEightBitsOfThePosition) {
   EXPECT_EQ(GammaOfPosition(300), 44);
 }
 
+TEST(ConfigDialogRules, VisitOpensOnlyWebAddresses) {
+  EXPECT_TRUE(IsWebAddress("http://www.norvane-studio.example/"));
+  EXPECT_TRUE(IsWebAddress("https://norvane-studio.example"));
+  for (const char* other : {"", "http://", "c:\\windows\\system32\\calc.exe", "file:///c:/boot.ini",
+                            "mailto:someone@example.com", "javascript:alert(1)", "www.example.com"}) {
+    EXPECT_FALSE(IsWebAddress(other)) << other;
+  }
+}
+
 }  // namespace
