@@ -86,11 +86,12 @@ struct Subject {
 };
 
 double TimeSkin(Model& m) {
-  // Warm, then the median of 15 rounds of 200 skinnings at advancing times.
+  // Warm, then the fastest of 25 rounds of 200 skinnings at advancing times (the machine's
+  // other work only ever adds time).
   float t = 0;
   for (int i = 0; i < 50; ++i) m.SetAnimTime(t += 16.7f), m.SkinVertices();
   std::vector<double> rounds;
-  for (int r = 0; r < 15; ++r) {
+  for (int r = 0; r < 25; ++r) {
     const auto start = Clock::now();
     for (int i = 0; i < 200; ++i) {
       m.SetAnimTime(t += 16.7f);
@@ -99,7 +100,7 @@ double TimeSkin(Model& m) {
     rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 200);
   }
   std::sort(rounds.begin(), rounds.end());
-  return rounds[rounds.size() / 2];
+  return rounds.front();
 }
 
 }  // namespace
