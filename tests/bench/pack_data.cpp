@@ -1,6 +1,7 @@
 // Writes deterministic test data for the packing bench to standard output:
-//   pack_data text|audio|random MEGABYTES
-// text: words of a Zipf-distributed vocabulary with punctuation and line breaks; audio: 16-bit
+//   pack_data text|smalltext|audio|random MEGABYTES
+// text: words of a Zipf-distributed vocabulary of 20000 with punctuation and line breaks;
+// smalltext: words drawn evenly from a few dozen, as build files repeat them; audio: 16-bit
 // stereo samples of slowly drifting tones with a little noise; random: xorshift bytes.
 #include <cmath>
 #include <cstdint>
@@ -80,6 +81,24 @@ int main(int argc, char** argv) {
         } else {
           out.push_back(' ');
         }
+      }
+      flush();
+    }
+  } else if (kind == "smalltext") {
+    const char* words[] = {"set", "add_library", "target_link_libraries", "PRIVATE", "PUBLIC", "if", "endif",
+                           "CMAKE_BINARY_DIR", "add_subdirectory", "tools", "tests", "the", "ship", "sails",
+                           "over", "a", "calm", "sea", "while", "fish", "and", "shark", "swim", "below",
+                           "light", "rays", "${CMAKE_SOURCE_DIR}", "option", "ON", "OFF", "include", "cmake",
+                           "project", "VERSION", "LANGUAGES", "CXX", "C", "find_package", "REQUIRED",
+                           "foreach", "endforeach", "list", "APPEND", "message", "STATUS", "function",
+                           "endfunction", "return", "NOT", "AND", "OR", "EXISTS", "WIN32", "file", "GLOB",
+                           "target_compile_options", "vellmar", "archive", "gfx"};
+    const size_t count = sizeof words / sizeof words[0];
+    while (done < total) {
+      while (out.size() < (1 << 20)) {
+        const char* w = words[next() % count];
+        out.insert(out.end(), w, w + std::strlen(w));
+        out.push_back(next() % 100 < 8 ? '\n' : ' ');
       }
       flush();
     }
