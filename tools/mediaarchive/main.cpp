@@ -442,7 +442,7 @@ bool findEntry(const ArchiveView& view, const std::string& name, bool* encrypted
 }
 
 const char* damagedText(bool encrypted) {
-  return encrypted ? "damaged or wrong password" : "damaged (contents fail their checksum)";
+  return encrypted ? describeExtractFailure(ExtractFailure::Checksum) : "damaged (contents fail their checksum)";
 }
 
 int cmdExtract(int argc, char** argv) {
@@ -492,12 +492,14 @@ int cmdExtract(int argc, char** argv) {
   if (!entry.empty()) {
     std::vector<uint8_t> out;
     bool encrypted = false;
-    if (!findEntry(view, entry, &encrypted)) {
-      say(shown(entry) + ": not in the archive");
-      return kDataProblem;
-    }
-    if (!extractEntry(view, entry.c_str(), pw, out)) {
-      say(shown(entry) + ": " + damagedText(encrypted));
+    ExtractFailure failure = ExtractFailure::None;
+    if (!extractEntry(view, entry.c_str(), pw, out, &failure)) {
+      if (failure == ExtractFailure::Missing || !findEntry(view, entry, &encrypted))
+        say(shown(entry) + ": " + describeExtractFailure(ExtractFailure::Missing));
+      else if (failure == ExtractFailure::Checksum)
+        say(shown(entry) + ": " + damagedText(encrypted));
+      else
+        say(shown(entry) + ": " + describeExtractFailure(failure));
       return kDataProblem;
     }
     if (output == "-") {

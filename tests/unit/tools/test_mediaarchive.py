@@ -147,7 +147,7 @@ class DamagedArchives(Base):
     def test_messages_say_what_is_wrong(self):
         a = self.sample()
         rc, _, err = run("extract", a, "missing.txt", "-o", self.path("m"))
-        self.assertEqual((1, "mediaarchive: missing.txt: not in the archive\n"), (rc, err))
+        self.assertEqual((1, "mediaarchive: missing.txt: entry not found\n"), (rc, err))
         # contents damaged in an archive without a password: no talk of passwords
         data = bytearray(self.read("a.rar"))
         data[-100] ^= 0xFF
@@ -279,7 +279,7 @@ class Passwords(Base):
         self.assertEqual(0, rc, err)
         rc, _, err = run("extract", self.path("a.rar"), "-o", self.path("y"))
         self.assertEqual(1, rc)
-        self.assertIn("damaged or wrong password", err)
+        self.assertIn("wrong password or checksum mismatch", err)
 
     def test_passwords_other_readers_cannot_take_are_refused(self):
         self.write("in/s.txt", b"s")
