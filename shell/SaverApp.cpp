@@ -120,7 +120,7 @@ HRESULT SaverApp::LoadSceneTextures(IDirect3DDevice8*) { return 0; }
 HRESULT SaverApp::FrameMove(IDirect3DDevice8* dev, float) {
   if (!dev) return E_FAIL;
   // Eye at (0, 0, -1) looking at the origin with y up.
-  const gfx::Vector3 eye{0.0f, 0.0f, -1.0f}, at{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+  const gfx::Vec3 eye{0.0f, 0.0f, -1.0f}, at{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
   gfx::Matrix4 view;
   dev->SetTransform(D3DTS_VIEW, AsD3D(*gfx::MatrixLookAtLH(&view, &eye, &at, &up)));
   return 0;
