@@ -8,11 +8,16 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [RESOURCE_LOCK name]): one GoogleTest
-# binary, its cases discovered by CTest. Cases of binaries that share a RESOURCE_LOCK never run
-# at the same time (e.g. full-screen windows, which take the activation from one another).
+# Slots of the Wine test desktop; must match tests/harness/wine-desktop.json.
+set(VELLMAR_DESKTOP_SLOTS 8)
+
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [WHOLE_DESKTOP]): one GoogleTest
+# binary, its cases discovered by CTest. Under Wine every case takes one slot of the test
+# desktop (tests/harness/wine-desktop.json, used by run-all-tests.sh), so cases with windows
+# and devices run side by side; WHOLE_DESKTOP cases (full-screen runs, which lose their
+# activation to any other window) take every slot and run alone.
 function(vellmar_test name)
-  cmake_parse_arguments(T "" "RESOURCE_LOCK" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_DESKTOP" "" "LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -27,8 +32,12 @@ function(vellmar_test name)
   if(T_LABELS)
     list(APPEND _properties LABELS "${T_LABELS}")
   endif()
-  if(T_RESOURCE_LOCK)
-    list(APPEND _properties RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  if(WIN32)
+    if(T_WHOLE_DESKTOP)
+      list(APPEND _properties RESOURCE_GROUPS "desktop:${VELLMAR_DESKTOP_SLOTS}")
+    else()
+      list(APPEND _properties RESOURCE_GROUPS "desktop:1")
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_properties})
 endfunction()
