@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "audio/lib/StbVorbisConfig.h"
 #define STB_VORBIS_HEADER_ONLY 1
@@ -17,6 +18,52 @@ constexpr size_t kChunkFrames = 1024;
 constexpr size_t kDecoderMemory = 1 << 20;
 // Guards the mixer against callbacks that keep adding work at the same sample.
 constexpr int kMaxSettleRounds = 64;
+uint32_t readLe32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// The decoder trusts the lengths inside the comment header (the second packet): a negative or
+// oversized one makes it write outside its memory or loop for billions of steps. So the
+// packet is put together from the Ogg pages here first, and its lengths must lie inside it.
+bool commentHeaderIsSound(const uint8_t* data, size_t size) {
+  std::vector<uint8_t> packet;
+  int complete = 0;
+  size_t pos = 0;
+  while (complete < 2) {
+    if (size - pos < 27 || std::memcmp(data + pos, "OggS", 4) != 0) return false;
+    const size_t segments = data[pos + 26];
+    if (size - pos - 27 < segments) return false;
+    size_t body = pos + 27 + segments;
+    for (size_t i = 0; i < segments && complete < 2; ++i) {
+      const size_t lace = data[pos + 27 + i];
+      if (size - body < lace) return false;
+      if (complete == 1) packet.insert(packet.end(), data + body, data + body + lace);
+      body += lace;
+      if (lace < 255) ++complete;
+    }
+    pos = body;  // the next page
+  }
+  const size_t n = packet.size();
+  if (n < 7 + 4 || packet[0] != 3 || std::memcmp(packet.data() + 1, "vorbis", 6) != 0) return false;
+  size_t off = 7;
+  const uint32_t vendor = readLe32(packet.data() + off);
+  off += 4;
+  if (vendor > n - off) return false;
+  off += vendor;
+  if (n - off < 4) return false;
+  const uint32_t count = readLe32(packet.data() + off);
+  off += 4;
+  if (count > (n - off) / 4) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (n - off < 4) return false;
+    const uint32_t length = readLe32(packet.data() + off);
+    off += 4;
+    if (length > n - off) return false;
+    off += length;
+  }
+  return off < n;  // the framing byte follows
+}
+
 }  // namespace
 
 struct AudioEngine::Stream {
@@ -66,6 +113,10 @@ uint32_t AudioEngine::createStream(const uint8_t* data, size_t size, uint32_t fl
     return 0;
   }
   if (size > static_cast<size_t>(INT_MAX)) {
+    setError(error, kErrorFileFormat);
+    return 0;
+  }
+  if (!commentHeaderIsSound(data, size)) {
     setError(error, kErrorFileFormat);
     return 0;
   }
