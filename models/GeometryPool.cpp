@@ -17,6 +17,15 @@ void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
 }
 
 int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
+  return CreateVertexBufferWithUsage(formatCode, vertexCount, D3DUSAGE_WRITEONLY);
+}
+
+int GeometryPool::CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount) {
+  return CreateVertexBufferWithUsage(formatCode, vertexCount,
+                                     D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+}
+
+int GeometryPool::CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage) {
   if (device_ == nullptr || vertexCount_ >= kMaxVertexBuffers) return -1;
   VertexEntry& e = vertices_[vertexCount_];
   e = VertexEntry();
@@ -25,7 +34,7 @@ int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
   const uint64_t bytes = static_cast<uint64_t>(vertexCount) * e.stride;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
-    if (FAILED(device_->CreateVertexBuffer(e.bytes, D3DUSAGE_WRITEONLY, formatCode, D3DPOOL_DEFAULT,
+    if (FAILED(device_->CreateVertexBuffer(e.bytes, usage, formatCode, D3DPOOL_DEFAULT,
                                            &e.buffer))) {
       e.buffer = nullptr;
     }
@@ -50,10 +59,12 @@ int GeometryPool::CreateIndexBuffer(UINT indexCount) {
   return indexCount_++;
 }
 
-void* GeometryPool::LockVertices(int handle) {
+void* GeometryPool::LockVertices(int handle) { return LockVertices(handle, 0); }
+
+void* GeometryPool::LockVertices(int handle, DWORD lockFlags) {
   if (!ValidVertex(handle) || vertices_[handle].buffer == nullptr) return nullptr;
   BYTE* data = nullptr;
-  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, 0))) return nullptr;
+  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, lockFlags))) return nullptr;
   return data;
 }
 

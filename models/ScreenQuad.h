@@ -12,6 +12,15 @@ struct ScreenVertex {
 };
 static_assert(sizeof(ScreenVertex) == 28, "ScreenVertex is the 28-byte layout 0x144");
 
+// Untransformed vertex: position, normal, diffuse colour, one texture pair.
+struct MeshVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t colour;  // ARGB
+  float u, v;
+};
+static_assert(sizeof(MeshVertex) == 36, "MeshVertex is the 36-byte layout 0x152");
+
 constexpr uint32_t kScreenVertexFormat = 0x144;  // XYZRHW | DIFFUSE | TEX1
 constexpr uint32_t kMeshVertexFormat = 0x152;    // XYZ | NORMAL | DIFFUSE | TEX1
 constexpr uint32_t kMeshVertex2Format = 0x252;   // XYZ | NORMAL | DIFFUSE | TEX2
