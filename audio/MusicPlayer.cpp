@@ -5,6 +5,9 @@
 #include <atomic>
 #include <cstring>
 
+#include "base/ResourceData.h"
+#include "resources/ResourceIds.h"
+
 namespace {
 
 constexpr int kInitFrequency = 44100;
@@ -28,15 +31,10 @@ int g_loopId = MusicPlayer::kLoopResource;
 
 // The bytes of a resource of the executable, or false when it is missing.
 bool findResourceBytes(int id, const char* type, const void*& data, DWORD& size) {
-  data = nullptr;
-  size = 0;
-  HRSRC info = FindResourceA(nullptr, MAKEINTRESOURCEA(id), type);
-  if (!info) return false;
-  HGLOBAL handle = LoadResource(nullptr, info);
-  if (!handle) return false;
-  data = LockResource(handle);
-  size = SizeofResource(nullptr, info);
-  return data != nullptr;
+  const ResourceData r = findResourceData(id, type);
+  data = r.data;
+  size = static_cast<DWORD>(r.size);
+  return r.found();
 }
 
 template <typename Fn>
@@ -79,7 +77,7 @@ bool MusicPlayer::loadAudioLibrary() {
   }
   const void* bytes = nullptr;
   DWORD size = 0;
-  if (!findResourceBytes(g_libraryId, "BASS", bytes, size) || size == 0) return false;
+  if (!findResourceBytes(g_libraryId, RT_VELLMAR_AUDIO_LIBRARY, bytes, size) || size == 0) return false;
 
   char folder[MAX_PATH + 1] = "";
   const DWORD n = GetTempPathA(MAX_PATH, folder);
@@ -156,7 +154,7 @@ void MusicPlayer::start(void* window, bool music, bool effects) {
   if (music) {
     const void* data = nullptr;
     DWORD size = 0;
-    if (findResourceBytes(g_introId, "SOUND", data, size) && size > 0) {
+    if (findResourceBytes(g_introId, RT_VELLMAR_SOUND, data, size) && size > 0) {
       const uint32_t intro = L.streamCreateFile(TRUE, data, 0, size, kIntroCreateFlags);
       g_introStream = intro;
       if (intro != 0) {
@@ -169,7 +167,7 @@ void MusicPlayer::start(void* window, bool music, bool effects) {
         L.streamPlay(intro, FALSE, 0);
       }
     }
-    if (findResourceBytes(g_loopId, "SOUND", data, size) && size > 0) {
+    if (findResourceBytes(g_loopId, RT_VELLMAR_SOUND, data, size) && size > 0) {
       const uint32_t loop = L.streamCreateFile(TRUE, data, 0, size, kLoopCreateFlags);
       if (loop != 0) L.channelSetSync(loop, kLoopSyncType, 0, ignoreSync, 0);
       g_loopStream = loop;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "audio/lib/AudioLibraryApi.h"
+#include "resources/ResourceIds.h"
 
 // The library's entry points as resolved by name.
 struct AudioLibraryCalls {
@@ -38,9 +39,9 @@ struct AudioLibraryCalls {
 
 class MusicPlayer {
  public:
-  static constexpr int kLibraryResource = 472;  // type "BASS"
-  static constexpr int kIntroResource = 455;    // type "SOUND"
-  static constexpr int kLoopResource = 456;     // type "SOUND"
+  static constexpr int kLibraryResource = IDR_AUDIO_LIBRARY;  // type "BASS"
+  static constexpr int kIntroResource = IDR_MUSIC_INTRO;      // type "SOUND"
+  static constexpr int kLoopResource = IDR_MUSIC_LOOP;        // type "SOUND"
   static constexpr uint32_t kLoopLeadBytes = 4096;
 
   MusicPlayer() = default;

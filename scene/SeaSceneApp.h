@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/MediaArchive.h"
+#include "audio/MusicPlayer.h"
 #include "models/BottomGrid.h"
 #include "models/SceneMap.h"
 #include "models/SeaBottom.h"
@@ -78,4 +79,7 @@ class SeaSceneApp : public SaverApp {
 
   // Figures of the last frame: triangles submitted by the scene pass.
   int32_t lastFrameTriangles = 0;
+
+  // The music, started once the scene is loaded and stopped first at shutdown.
+  MusicPlayer music;
 };

@@ -1,5 +1,5 @@
 // The saver's two music tracks, synthesised and encoded to Ogg Vorbis:
-//   music455.ogg  the opening, 28 s, played once
+//   music455.ogg  the opening, 21 s, played once
 //   music456.ogg  the loop, 160 s, whose end joins its start
 // Slow pads of soft chords under a low-pass "underwater" filter, sparse bell notes, noise
 // swells like distant surf, and a long reverb. Deterministic (fixed seeds).
@@ -25,7 +25,7 @@ namespace {
 constexpr double kRate = 44100.0;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kLoopSeconds = 160.0;
-constexpr double kIntroSeconds = 28.0;
+constexpr double kIntroSeconds = 21.0;
 constexpr float kQuality = 0.2f;
 constexpr double kPeak = 0.70;  // -3.1 dBFS before encoding, leaving room for the codec
 
@@ -382,14 +382,14 @@ Score loopScore() {
 
 Score introScore() {
   Score s;
-  s.pads.push_back(pad(-1.0, 13.0, {50, 57, 64, 66, 69}, 0.9));   // D add9
-  s.pads.push_back(pad(9.0, 12.0, {43, 50, 54, 59, 62}, 0.95));   // Gmaj7
-  s.pads.push_back(pad(17.5, 12.0, {45, 52, 59, 64, 69}, 1.0));   // Asus2, which the loop resolves
-  s.bells.push_back({4.0, 81, 0.6, 0.3});
-  s.bells.push_back({8.5, 78, 0.5, 0.7});
-  s.bells.push_back({13.0, 86, 0.45, 0.4});
-  s.bells.push_back({15.2, 83, 0.4, 0.65});
-  s.bells.push_back({20.0, 76, 0.5, 0.35});
+  s.pads.push_back(pad(-1.0, 12.0, {50, 57, 64, 66, 69}, 0.9));   // D add9
+  s.pads.push_back(pad(6.5, 10.5, {43, 50, 54, 59, 62}, 0.95));   // Gmaj7
+  s.pads.push_back(pad(12.5, 11.0, {45, 52, 59, 64, 69}, 1.0));   // Asus2, which the loop resolves
+  s.bells.push_back({3.0, 81, 0.6, 0.3});
+  s.bells.push_back({6.8, 78, 0.5, 0.7});
+  s.bells.push_back({10.2, 86, 0.45, 0.4});
+  s.bells.push_back({12.4, 83, 0.4, 0.65});
+  s.bells.push_back({15.5, 76, 0.5, 0.35});
   return s;
 }
 
