@@ -66,7 +66,7 @@ class SeaSceneApp : public SaverApp {
   ShotDirector shots;  // the shot list, its cursor and the camera
 
   // Sun glare: the stored quad, its buffer and the picture.
-  BottomVertex glareVertices[4];
+  MeshVertex glareVertices[4];
   int32_t glareBuffer = -1;
   int32_t sunTexture = -1;
 
