@@ -14,11 +14,12 @@
 #include "scene/CameraTrackSet.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShotList.h"
+#include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
 
 class SeaSceneApp : public SaverApp {
  public:
-  static constexpr int kSceneArchive = 453;
+  static constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
   static constexpr D3DCOLOR kFogColour = 0xFF0F88C8;
   static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
 
