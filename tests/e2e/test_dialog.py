@@ -60,15 +60,17 @@ def tearDownModule():
 
 
 class DialogTestCase(h.SaverTestCase):
+    desktop = "Vellmar"
+
     def open_dialog(self, env=None):
-        run = self.s.start_saver("/c", env=env)
+        run = self.s.start_saver("/c", env=env, desktop=self.desktop)
         window = run.wait_window(cls="#32770", title=TITLE, timeout=30)
         self.assertIsNotNone(window, "no configuration dialog\n" + run.output()[-2000:])
         self.run_, self.hwnd = run, window["hwnd"]
         return run
 
     def dialog(self, hwnd=None) -> dict:
-        answer = self.s.spy("Vellmar", "dialog", str(hwnd or self.hwnd))
+        answer = self.s.spy(self.desktop, "dialog", str(hwnd or self.hwnd))
         self.assertTrue(answer.get("ok"), answer)
         answer["by_id"] = {c["id"]: c for c in answer["controls"]}
         return answer
@@ -77,7 +79,7 @@ class DialogTestCase(h.SaverTestCase):
         return self.dialog(hwnd)["by_id"]
 
     def act(self, *args):
-        answer = self.s.spy("Vellmar", *args)
+        answer = self.s.spy(self.desktop, *args)
         self.assertTrue(answer.get("ok"), f"{args}: {answer}")
 
     def click(self, control, post=False):
@@ -278,6 +280,8 @@ class DpiTest(DialogTestCase):
     DPI_KEY = r"HKCU\Control Panel\Desktop"
 
     def layout_at(self, dpi: int) -> dict:
+        # A desktop of its own for each DPI: the desktop's process is started with the setting.
+        self.desktop = f"VellmarDpi{dpi}"
         self.s.reg_set("LogPixels", dpi, key=self.DPI_KEY)
         try:
             self.open_dialog()
