@@ -294,6 +294,14 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   scatter("Rock1", {60, 0, 70}, 55, 3, 6, 10, 0.6f, 1, -1, 0.12f, 502);
   scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, -1, 0.15f, 503);
   scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, -1, 0.12f, 504);
+  // Along both walls of the trench.
+  for (int i = 0; i < 9; ++i) {
+    const float x = -110.0f + 27.0f * float(i);
+    const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
+    scatter(i % 3 == 0 ? "Rock1" : (i % 3 == 1 ? "Rock2" : "Rock3"), {x, 0, tz + (i % 2 ? 24.0f : -24.0f)}, 10, 1, 4, 8, 0.8f, 1,
+            -1, 0.15f, uint32_t(520 + i));
+    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 2, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, uint32_t(540 + i));
+  }
   scatter("Kelp", {55, 0, 70}, 45, 16, 3.5f, 6.0f, 0.3f, 1, 110, 0.02f, 505);
   scatter("Kelp", {10, 0, -95}, 60, 8, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, 506);
   scatter("SeaGrass", {40, 0, 60}, 60, 14, 1.0f, 1.8f, 0.3f, 1, 90, 0.02f, 507);
