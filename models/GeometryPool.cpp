@@ -17,16 +17,25 @@ void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
 }
 
 int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
+  return CreateVertexBuffer(formatCode, vertexCount, false);
+}
+
+int GeometryPool::CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount) {
+  return CreateVertexBuffer(formatCode, vertexCount, true);
+}
+
+int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount, bool dynamic) {
   if (device_ == nullptr || vertexCount_ >= kMaxVertexBuffers) return -1;
   VertexEntry& e = vertices_[vertexCount_];
   e = VertexEntry();
+  e.dynamic = dynamic;
   e.format = formatCode;
   e.stride = VertexStride(formatCode);
   const uint64_t bytes = static_cast<uint64_t>(vertexCount) * e.stride;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
-    if (FAILED(device_->CreateVertexBuffer(e.bytes, D3DUSAGE_WRITEONLY, formatCode, D3DPOOL_DEFAULT,
-                                           &e.buffer))) {
+    const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
+    if (FAILED(device_->CreateVertexBuffer(e.bytes, usage, formatCode, D3DPOOL_DEFAULT, &e.buffer))) {
       e.buffer = nullptr;
     }
   }
@@ -53,7 +62,8 @@ int GeometryPool::CreateIndexBuffer(UINT indexCount) {
 void* GeometryPool::LockVertices(int handle) {
   if (!ValidVertex(handle) || vertices_[handle].buffer == nullptr) return nullptr;
   BYTE* data = nullptr;
-  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, 0))) return nullptr;
+  const DWORD flags = vertices_[handle].dynamic ? D3DLOCK_DISCARD : 0;
+  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, flags))) return nullptr;
   return data;
 }
 

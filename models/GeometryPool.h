@@ -21,6 +21,9 @@ class GeometryPool {
 
   void AttachDevice(IDirect3DDevice8* device);
   int CreateVertexBuffer(DWORD formatCode, UINT vertexCount);
+  // A buffer rewritten whole every frame: its locks discard the old contents, so the writer
+  // never waits for the draw of the previous frame.
+  int CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount);
   int CreateIndexBuffer(UINT indexCount);
   void* LockVertices(int handle);
   void UnlockVertices(int handle);
@@ -42,6 +45,7 @@ class GeometryPool {
  private:
   struct VertexEntry {
     DWORD format = 0;
+    bool dynamic = false;
     UINT stride = 0;
     UINT bytes = 0;
     IDirect3DVertexBuffer8* buffer = nullptr;
@@ -50,6 +54,7 @@ class GeometryPool {
     UINT bytes = 0;
     IDirect3DIndexBuffer8* buffer = nullptr;
   };
+  int CreateVertexBuffer(DWORD formatCode, UINT vertexCount, bool dynamic);
   bool ValidVertex(int h) const { return h >= 0 && h < vertexCount_; }
   bool ValidIndex(int h) const { return h >= 0 && h < indexCount_; }
 

@@ -1,0 +1,33 @@
+// The device side of the light rays: one four-vertex buffer per ray.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstring>
+
+#include "models/GeometryPool.h"
+#include "models/LightRays.h"
+#include "shell/TextureStore.h"
+
+void LightRays::CreateBuffers(IDirect3DDevice8* /*device*/) {
+  for (int i = 0; i < count_; ++i)
+    rays_[i].vertexBuffer = GeometryPool::Instance().CreateDynamicVertexBuffer(kMeshVertexFormat, 4);
+}
+
+void LightRays::Draw(IDirect3DDevice8* device) {
+  if (device == nullptr) return;
+  GeometryPool& pool = GeometryPool::Instance();
+  TextureStore::Instance().Bind(0, texture_);
+  for (int i = 0; i < count_; ++i) {
+    LightRay& ray = rays_[i];
+    if (!ray.active) continue;
+    const uint32_t c = static_cast<uint32_t>(Brightness(ray.lifetime, ray.remaining));
+    for (MeshVertex& v : ray.quad) v.colour = 0xFF000000u + c * 0x10101u;
+    // The whole quad goes in again: the buffer's lock discards what it held.
+    void* data = pool.LockVertices(ray.vertexBuffer);
+    if (data == nullptr) continue;
+    std::memcpy(data, ray.quad, sizeof ray.quad);
+    pool.UnlockVertices(ray.vertexBuffer);
+    pool.BindVertices(0, ray.vertexBuffer);
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  }
+}
