@@ -122,3 +122,6 @@ function(vellmar_subsystem name)
   endif()
   set_property(GLOBAL APPEND PROPERTY VELLMAR_PORTABLE_LIBS ${name})
 endfunction()
+
+# The protected scene archive (resource 453) and the function that adds its entries.
+include(${CMAKE_CURRENT_LIST_DIR}/Media453.cmake)
