@@ -17,25 +17,25 @@ void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
 }
 
 int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
-  return CreateVertexBuffer(formatCode, vertexCount, false);
+  return CreateVertexBufferWithUsage(formatCode, vertexCount, D3DUSAGE_WRITEONLY);
 }
 
 int GeometryPool::CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount) {
-  return CreateVertexBuffer(formatCode, vertexCount, true);
+  return CreateVertexBufferWithUsage(formatCode, vertexCount,
+                                     D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
 }
 
-int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount, bool dynamic) {
+int GeometryPool::CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage) {
   if (device_ == nullptr || vertexCount_ >= kMaxVertexBuffers) return -1;
   VertexEntry& e = vertices_[vertexCount_];
   e = VertexEntry();
-  e.dynamic = dynamic;
   e.format = formatCode;
   e.stride = VertexStride(formatCode);
   const uint64_t bytes = static_cast<uint64_t>(vertexCount) * e.stride;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
-    const DWORD usage = D3DUSAGE_WRITEONLY | (dynamic ? D3DUSAGE_DYNAMIC : 0);
-    if (FAILED(device_->CreateVertexBuffer(e.bytes, usage, formatCode, D3DPOOL_DEFAULT, &e.buffer))) {
+    if (FAILED(device_->CreateVertexBuffer(e.bytes, usage, formatCode, D3DPOOL_DEFAULT,
+                                           &e.buffer))) {
       e.buffer = nullptr;
     }
   }
@@ -59,11 +59,12 @@ int GeometryPool::CreateIndexBuffer(UINT indexCount) {
   return indexCount_++;
 }
 
-void* GeometryPool::LockVertices(int handle) {
+void* GeometryPool::LockVertices(int handle) { return LockVertices(handle, 0); }
+
+void* GeometryPool::LockVertices(int handle, DWORD lockFlags) {
   if (!ValidVertex(handle) || vertices_[handle].buffer == nullptr) return nullptr;
   BYTE* data = nullptr;
-  const DWORD flags = vertices_[handle].dynamic ? D3DLOCK_DISCARD : 0;
-  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, flags))) return nullptr;
+  if (FAILED(vertices_[handle].buffer->Lock(0, 0, &data, lockFlags))) return nullptr;
   return data;
 }
 

@@ -21,11 +21,12 @@ class GeometryPool {
 
   void AttachDevice(IDirect3DDevice8* device);
   int CreateVertexBuffer(DWORD formatCode, UINT vertexCount);
-  // A buffer rewritten whole every frame: its locks discard the old contents, so the writer
-  // never waits for the draw of the previous frame.
+  // A buffer rewritten by the CPU while in use (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, default
+  // pool), to be locked with D3DLOCK_DISCARD or D3DLOCK_NOOVERWRITE.
   int CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount);
   int CreateIndexBuffer(UINT indexCount);
   void* LockVertices(int handle);
+  void* LockVertices(int handle, DWORD lockFlags);
   void UnlockVertices(int handle);
   void FillVertices(int handle, const void* source, UINT byteCount);  // at most the buffer's size
   uint16_t* LockIndices(int handle);
@@ -45,7 +46,6 @@ class GeometryPool {
  private:
   struct VertexEntry {
     DWORD format = 0;
-    bool dynamic = false;
     UINT stride = 0;
     UINT bytes = 0;
     IDirect3DVertexBuffer8* buffer = nullptr;
@@ -54,7 +54,7 @@ class GeometryPool {
     UINT bytes = 0;
     IDirect3DIndexBuffer8* buffer = nullptr;
   };
-  int CreateVertexBuffer(DWORD formatCode, UINT vertexCount, bool dynamic);
+  int CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage);
   bool ValidVertex(int h) const { return h >= 0 && h < vertexCount_; }
   bool ValidIndex(int h) const { return h >= 0 && h < indexCount_; }
 

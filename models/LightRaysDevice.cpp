@@ -22,8 +22,8 @@ void LightRays::Draw(IDirect3DDevice8* device) {
     if (!ray.active) continue;
     const uint32_t c = static_cast<uint32_t>(Brightness(ray.lifetime, ray.remaining));
     for (MeshVertex& v : ray.quad) v.colour = 0xFF000000u + c * 0x10101u;
-    // The whole quad goes in again: the buffer's lock discards what it held.
-    void* data = pool.LockVertices(ray.vertexBuffer);
+    // The whole quad goes in again: the lock discards what the buffer held.
+    void* data = pool.LockVertices(ray.vertexBuffer, D3DLOCK_DISCARD);
     if (data == nullptr) continue;
     std::memcpy(data, ray.quad, sizeof ray.quad);
     pool.UnlockVertices(ray.vertexBuffer);

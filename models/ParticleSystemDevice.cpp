@@ -17,7 +17,7 @@ void ParticleSystem::Draw(float yawDegrees, float pitchDegrees, IDirect3DDevice8
   if (device == nullptr || activeCount_ == 0) return;
   D3DMATRIX view;
   if (FAILED(device->GetTransform(D3DTS_VIEW, &view))) return;
-  void* data = pool.LockVertices(vertexBuffer_);
+  void* data = pool.LockVertices(vertexBuffer_, D3DLOCK_DISCARD);
   if (data == nullptr) return;
   const int n = WriteQuads(view.m, yawDegrees, pitchDegrees, static_cast<MeshVertex*>(data));
   pool.UnlockVertices(vertexBuffer_);

@@ -72,7 +72,7 @@ void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
   GridView(view);
   device->SetTransform(D3DTS_VIEW, &view);
   triangleCount_ = 0;
-  if (void* data = pool.LockVertices(vertexBuffer_)) {
+  if (void* data = pool.LockVertices(vertexBuffer_, D3DLOCK_DISCARD)) {
     triangleCount_ = WriteTriangles(static_cast<MeshVertex*>(data));
     pool.UnlockVertices(vertexBuffer_);
   }

@@ -1,0 +1,194 @@
+#pragma once
+// A model of the scene: materials (one texture each) and meshes read from an EMD model file,
+// its bounds and normalising transform, its placement, its skeleton (models/Skeleton.h) and
+// the skinning that animates its meshes, and its drawing.
+//
+// EMD layout (little-endian; a string is bytes up to and including a NUL): "emd\0", version
+// 0x0100 (uint16), material count M (uint32), M records of 40 bytes not read followed by the
+// texture file name (string), mesh count K (uint32), K mesh records: name (string), material
+// index (int32, -1 none), V (uint32), V x (position, normal) as 6 floats, T (uint32), T x (u, v),
+// F (uint32), F position-index triples (uint32), only when T > 0 F texture-index triples, bone
+// link list count N (uint32), N lists of a count C and C x (vertex index uint32, weight float).
+//
+// Parsing checks every count, index and size against the bytes and the 16-bit limits: counts
+// above 65535, a texture path (with its "Texture\" prefix) over 127 characters, a material
+// index outside -1..M-1, a position index >= V, a texture index >= T, a bone-link vertex index
+// >= V, or any read past the end make the file unfit. An unfit file or a missing file gives
+// kModelFail and leaves the model empty (drawn as nothing); a wrong magic or version gives
+// kModelFail and leaves the model as it was. Bytes after the last mesh are ignored.
+//
+// Meshes: T >= V is unwelded (one GPU vertex per texture coordinate, indexed by the texture
+// triples), otherwise welded (one GPU vertex per position, indexed by the position triples,
+// later corners' (u, v) winning; T = 0 gives (0, 0)). A mesh's alpha flag is set when its
+// material's path ends in 'a', 'A', 's' or 'S'. A mesh with F = 0 has no buffers and is never
+// drawn or skinned. The bounds skip meshes with V = 0; a model without vertices keeps a zero
+// box. A zero-size box gives the radius scale the largest axis scale.
+//
+// Skinning (clip 0 at the animation time, wrapped into (0, length]; a length of 0 evaluates
+// at 0): each vertex sums weight x (rest x bind x current) over its links, and its normal the
+// same through the matrices' rotation part, renormalised. A vertex whose sum is exactly
+// (0, 0, 0) - one no link names - keeps its rest position and normal. Links of joints the
+// skeleton does not have are ignored. Nothing is allocated per call.
+//
+// Device side (Windows only): Load creates one vertex and one 16-bit index buffer per mesh
+// with faces in the GeometryPool (dynamic for meshes with bone links, rewritten whole with
+// D3DLOCK_DISCARD when skinned); LoadTextures fetches each material's texture from media
+// archive 453 into the TextureStore (-1 when missing: drawn untextured); Draw culls each mesh
+// against a fixed view cone, skins the model once when a visible mesh is within the animation
+// distance, binds textures only when the material changes, and draws opaque meshes, then
+// alpha-textured ones with alpha test and blending; the alpha states are set and reset also
+// when the model has no alpha mesh, and the device's world transform is restored.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/Matrix.h"
+#include "models/ScreenQuad.h"  // MeshVertex (format 0x152, colour always 0xFFFFFFFF)
+#include "models/Skeleton.h"
+
+struct IDirect3DDevice8;
+
+constexpr int32_t kModelOk = 0;
+constexpr int32_t kModelFail = static_cast<int32_t>(0x80004005u);
+
+
+struct ModelMaterial {
+  char texturePath[128];  // "Texture\" + the file's name, NUL-terminated
+  int textureHandle;      // TextureStore index, -1 without a texture
+};
+
+struct BoneLink {
+  uint32_t vertex;
+  float weight;
+};
+
+struct ModelMesh {
+  uint16_t vertexCount = 0;  // V
+  uint16_t faceCount = 0;    // F
+  int vertexBuffer = -1;     // GeometryPool handles, -1 without buffers
+  int indexBuffer = -1;
+  std::vector<uint32_t> positionIndices;  // 3F
+  std::vector<uint32_t> textureIndices;   // 3F when T > 0
+  uint16_t gpuVertexCount = 0;            // T (unwelded) or V (welded); 0 when F = 0
+  std::vector<MeshVertex> restVertices;   // V: the file's positions and normals
+  std::vector<MeshVertex> skinnedVertices;  // V: skinning accumulator
+  bool unwelded = false;                  // T >= V
+  uint16_t texCoordCount = 0;             // T
+  std::vector<float> texCoords;           // 2T: u, v
+  std::vector<std::vector<BoneLink>> boneLinks;  // list j belongs to joint j
+  bool alpha = false;
+  float radius = 0.0f;
+  float maxCorner[3] = {0, 0, 0};
+  float minCorner[3] = {0, 0, 0};
+  float centre[3] = {0, 0, 0};
+  int32_t materialIndex = -1;
+
+  // What the buffers hold, kept on the CPU: gpuVertexCount vertices and 3F indices.
+  std::vector<MeshVertex> gpuVertices;
+  std::vector<uint16_t> gpuIndices;
+  // Skinning tables built at load: for each GPU vertex the rest vertex it shows (-1 none), and
+  // every rest vertex's links (joint, weight) in list order, as offsets into two arrays.
+  std::vector<int32_t> gpuSource;
+  std::vector<uint32_t> influenceStart;  // V + 1
+  std::vector<uint16_t> influenceJoint;
+  std::vector<float> influenceWeight;
+  bool animated = false;  // has bone links and faces
+};
+
+// The view-cone test of one mesh centre in view space (Draw's culling, portable for tests).
+struct MeshCull {
+  bool visible;  // |x| < r + w, |y| < r + w, -r < z < r + 140, with w = |trunc(z k)| + 1
+  float z;       // view-space depth of the centre
+  float r;       // mesh radius x the model's radius scale
+};
+
+class Model {
+ public:
+  Model();
+  ~Model() { Release(); }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // Windows only. Builds the model from an EMD file's bytes, or when bytes is null from the
+  // file `name` on disk (a missing file writes "Couldn't open the model file." to stderr), and
+  // creates the meshes' buffers. kModelOk, or kModelFail with the model left empty. A model
+  // loaded before is released first. `device` is the pool's device (may be null: no buffers).
+  int32_t Load(const char* name, const void* bytes, size_t size, IDirect3DDevice8* device);
+  // Windows only. Each material's texture from archive 453 into the TextureStore; -1 when the
+  // entry is missing. Harmless on an empty model.
+  void LoadTextures();
+  // Windows only. Skins into the vertex buffers (SkinVertices, then uploads every animated mesh).
+  void Skin();
+  // Windows only. Draws the model as placed (see above).
+  void Draw(IDirect3DDevice8* device);
+
+  // Portable: the CPU half of Load. Parses and builds meshes, bounds and matrices; on failure
+  // kModelFail, the model empty and, when given, *reason says why.
+  int32_t Parse(const void* bytes, size_t size, std::string* reason = nullptr);
+  // Portable: the CPU half of Skin, into each animated mesh's gpuVertices. False when nothing
+  // was skinned (skeleton not loaded).
+  bool SkinVertices();
+  // Frees skeleton, materials and meshes' CPU copies; buffers stay in the pool. Placement stays.
+  void Release();
+
+  // Placement. Each rebuilds the world matrix at once.
+  void FitToHeight(float height);  // uniform scale = height / box height (kept when 0 height)
+  void SetPosition(float x, float y, float z);
+  void SetAngles(float ax, float ay, float az);  // degrees; rotation = Z(az) x Y(ay) x X(ax)
+  void SetRotationMatrix(const gfx::Matrix4& rotation);
+  void SetAnimTime(float time);  // ticks; raises the skin-pending flag
+  void SetAnimationDistance(float distance) { animationDistance_ = distance; }
+  // Draw's cone test for mesh i against world x view.
+  MeshCull CullMesh(int mesh, const gfx::Matrix4& worldView) const;
+  // The test Draw makes before skinning for a visible mesh: pending and r + distance > z.
+  bool WantsSkin(const MeshCull& cull) const {
+    return skinPending_ != 0.0f && cull.r + animationDistance_ > cull.z;
+  }
+  // The time Skin evaluates for animation time `time` and clip length `length`.
+  static uint32_t WrapAnimTime(float time, uint32_t length);
+
+  Skeleton& GetSkeleton() { return skeleton_; }
+  const Skeleton& GetSkeleton() const { return skeleton_; }
+  int MeshCount() const { return static_cast<int>(meshes_.size()); }
+  const ModelMesh& Mesh(int i) const { return meshes_[static_cast<size_t>(i)]; }
+  int MaterialCount() const { return static_cast<int>(materials_.size()); }
+  const ModelMaterial& Material(int i) const { return materials_[static_cast<size_t>(i)]; }
+  const float* BoundsMax() const { return boundsMax_; }
+  const float* BoundsMin() const { return boundsMin_; }
+  const float* Scale() const { return scale_; }
+  float RadiusScale() const { return radiusScale_; }
+  const float* Position() const { return position_; }
+  const float* Angles() const { return angles_; }
+  const gfx::Matrix4& RotationMatrix() const { return rotation_; }
+  const gfx::Matrix4& NormalisingMatrix() const { return normalising_; }
+  const gfx::Matrix4& WorldMatrix() const { return world_; }
+  float AnimationDistance() const { return animationDistance_; }
+  float AnimTime() const { return animTime_; }
+  bool SkinPending() const { return skinPending_ != 0.0f; }
+
+ private:
+  void ReleaseGeometry();  // meshes, materials and bounds; not the skeleton
+  void ComputeBounds();
+  void RebuildNormalising();
+  void RebuildWorld();
+  void CreateBuffers();  // Windows only
+
+  float animationDistance_ = 0.0f;
+  float skinPending_ = 0.0f;
+  float position_[3] = {0, 0, 0};
+  float angles_[3] = {0, 0, 0};
+  gfx::Matrix4 rotation_;
+  gfx::Matrix4 normalising_;
+  gfx::Matrix4 world_;
+  Skeleton skeleton_;
+  std::vector<ModelMesh> meshes_;
+  std::vector<ModelMaterial> materials_;
+  float boundsMax_[3] = {0, 0, 0};
+  float boundsMin_[3] = {0, 0, 0};
+  float scale_[3] = {1, 1, 1};
+  float radiusScale_ = 1.0f;
+  float animTime_ = 0.0f;
+  // Joint matrices bind x current of the last skinning (reused, not reallocated per call).
+  std::vector<gfx::Matrix4> skinMatrices_;
+};

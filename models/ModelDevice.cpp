@@ -1,0 +1,156 @@
+// The device half of Model: buffers, textures, skinning upload and drawing.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "ArchivePassword.h"
+#include "archive/MediaArchive.h"
+#include "archive/MediaResource.h"
+#include "models/GeometryPool.h"
+#include "models/Model.h"
+#include "shell/TextureStore.h"
+
+namespace {
+
+constexpr int kSceneArchive = 453;
+
+bool ReadWholeFile(const char* name, std::vector<uint8_t>& out) {
+  if (name == nullptr) return false;
+  FILE* f = std::fopen(name, "rb");
+  if (f == nullptr) return false;
+  uint8_t chunk[16384];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+}  // namespace
+
+int32_t Model::Load(const char* name, const void* bytes, size_t size, IDirect3DDevice8* device) {
+  (void)device;  // buffers come from the GeometryPool, which holds the same device
+  int32_t result;
+  if (bytes == nullptr) {
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(name, file)) {
+      std::fputs("Couldn't open the model file.\n", stderr);
+      Release();
+      return kModelFail;
+    }
+    result = Parse(file.data(), file.size());
+  } else {
+    result = Parse(bytes, size);
+  }
+  if (result == kModelOk) CreateBuffers();
+  return result;
+}
+
+void Model::CreateBuffers() {
+  GeometryPool& pool = GeometryPool::Instance();
+  for (ModelMesh& mesh : meshes_) {
+    if (mesh.faceCount == 0 || mesh.gpuVertexCount == 0) continue;
+    mesh.vertexBuffer = mesh.animated
+                            ? pool.CreateDynamicVertexBuffer(kMeshVertexFormat, mesh.gpuVertexCount)
+                            : pool.CreateVertexBuffer(kMeshVertexFormat, mesh.gpuVertexCount);
+    mesh.indexBuffer = pool.CreateIndexBuffer(3u * mesh.faceCount);
+    if (void* v = pool.LockVertices(mesh.vertexBuffer, mesh.animated ? D3DLOCK_DISCARD : 0)) {
+      std::memcpy(v, mesh.gpuVertices.data(), mesh.gpuVertices.size() * sizeof(MeshVertex));
+      pool.UnlockVertices(mesh.vertexBuffer);
+    }
+    if (uint16_t* i = pool.LockIndices(mesh.indexBuffer)) {
+      std::memcpy(i, mesh.gpuIndices.data(), mesh.gpuIndices.size() * sizeof(uint16_t));
+      pool.UnlockIndices(mesh.indexBuffer);
+    }
+    // Still meshes are never rewritten: their CPU copy of the buffer is not needed any more.
+    if (!mesh.animated) {
+      std::vector<MeshVertex>().swap(mesh.gpuVertices);
+      std::vector<uint16_t>().swap(mesh.gpuIndices);
+    }
+  }
+}
+
+void Model::LoadTextures() {
+  if (materials_.empty()) return;
+  const ArchiveView view = openMediaResource(kSceneArchive);
+  TextureStore& store = TextureStore::Instance();
+  std::vector<uint8_t> bytes;
+  for (ModelMaterial& m : materials_) {
+    if (!extractEntry(view, m.texturePath, kArchivePassword, bytes)) continue;
+    m.textureHandle = store.Load(bytes.data(), static_cast<UINT>(bytes.size()), m.texturePath);
+    std::vector<uint8_t>().swap(bytes);
+  }
+}
+
+void Model::Skin() {
+  if (!SkinVertices()) return;
+  GeometryPool& pool = GeometryPool::Instance();
+  for (const ModelMesh& mesh : meshes_) {
+    if (!mesh.animated || mesh.vertexBuffer < 0) continue;
+    void* v = pool.LockVertices(mesh.vertexBuffer, D3DLOCK_DISCARD);
+    if (v == nullptr) continue;
+    std::memcpy(v, mesh.gpuVertices.data(), mesh.gpuVertices.size() * sizeof(MeshVertex));
+    pool.UnlockVertices(mesh.vertexBuffer);
+  }
+}
+
+void Model::Draw(IDirect3DDevice8* device) {
+  if (device == nullptr) return;
+  D3DMATRIX saved, view;
+  device->GetTransform(D3DTS_WORLD, &saved);
+  device->GetTransform(D3DTS_VIEW, &view);
+  gfx::Matrix4 viewMatrix;
+  std::memcpy(&viewMatrix, &view, sizeof viewMatrix);
+  gfx::Matrix4 worldView;
+  gfx::MatrixMultiply(&worldView, &world_, &viewMatrix);
+  D3DMATRIX world;
+  std::memcpy(&world, &world_, sizeof world);
+  device->SetTransform(D3DTS_WORLD, &world);
+
+  GeometryPool& pool = GeometryPool::Instance();
+  TextureStore& store = TextureStore::Instance();
+  int lastMaterial = -2;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1) {
+      device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+      device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+      device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+      device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+      device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+      device->SetRenderState(D3DRS_ALPHAREF, 50);
+    }
+    for (size_t i = 0; i < meshes_.size(); ++i) {
+      const ModelMesh& mesh = meshes_[i];
+      if (mesh.alpha != (pass == 1)) continue;
+      const MeshCull cull = CullMesh(static_cast<int>(i), worldView);
+      if (!cull.visible) continue;
+      if (WantsSkin(cull)) {
+        skinPending_ = 0.0f;
+        Skin();
+      }
+      if (mesh.materialIndex != lastMaterial) {
+        if (mesh.materialIndex == -1) {
+          device->SetTexture(0, nullptr);
+        } else {
+          store.Bind(0, materials_[static_cast<size_t>(mesh.materialIndex)].textureHandle);
+        }
+        lastMaterial = mesh.materialIndex;
+      }
+      if (mesh.faceCount > 0 && mesh.gpuVertexCount > 0) {
+        pool.BindIndices(mesh.indexBuffer);
+        pool.BindVertices(0, mesh.vertexBuffer);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, mesh.gpuVertexCount, 0,
+                                     mesh.faceCount);
+      }
+    }
+  }
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  device->SetTransform(D3DTS_WORLD, &saved);
+}
