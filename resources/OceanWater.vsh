@@ -39,9 +39,10 @@ sub r5.x, c0.z, v5.x
 mul r6.x, r3.x, r5.x
 mul r9.x, r3.y, r5.x
 
-; Lifted position, screen position, world position.
+; Lifted along the normal; screen position, world position.
+mul r6.w, r6.x, c13.x
 mov r0, v0
-mad r0.y, r6.x, c13.x, r0.y
+mad r0.xyz, v3, r6.w, r0
 m4x4 oPos, r0, c4
 m4x4 r7, r0, c18
 
@@ -49,9 +50,10 @@ m4x4 r7, r0, c18
 sub r8, r7, c8
 
 ; Tangent of the refracted ray, divided by y per pixel: the sky scale, the swell's tilt and
-; a slow drift of the clouds.
+; a slow drift of the clouds (the tilt across the sheet along v8).
 mul r10.x, r5.z, c11.z
-mad r10.y, r9.x, c13.x, r10.x
+mul r9.y, r9.x, v8.z
+mad r10.y, r9.y, c13.x, r10.x
 mad r10.x, r9.x, c13.y, r10.x
 mul r11, r8, c0.y
 mul r11, r11, c10.x
