@@ -17,6 +17,10 @@ void LightRays::Draw(IDirect3DDevice8* device) {
   if (device == nullptr) return;
   GeometryPool& pool = GeometryPool::Instance();
   TextureStore::Instance().Bind(0, texture_);
+  // A shaft of light is seen from either side.
+  DWORD cull = D3DCULL_CCW;
+  device->GetRenderState(D3DRS_CULLMODE, &cull);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   for (int i = 0; i < count_; ++i) {
     LightRay& ray = rays_[i];
     if (!ray.active) continue;
@@ -30,4 +34,5 @@ void LightRays::Draw(IDirect3DDevice8* device) {
     pool.BindVertices(0, ray.vertexBuffer);
     device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }
+  device->SetRenderState(D3DRS_CULLMODE, cull);
 }
