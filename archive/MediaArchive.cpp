@@ -154,15 +154,15 @@ class Extraction {
   }
 
   // Handles one entry: out == nullptr for an entry that is only run through the unpacker
-  // (earlier entries of a solid archive). False when the entry cannot be delivered.
-  bool process(const FileBlock& b, std::vector<uint8_t>* out) {
+  // (earlier entries of a solid archive). Anything but None: the entry cannot be delivered.
+  ExtractFailure process(const FileBlock& b, std::vector<uint8_t>* out) {
     if ((b.flags & kFlagDirectory) == kFlagDirectory) {
       if (out) out->clear();
-      return true;
+      return ExtractFailure::None;
     }
-    if (b.version < 13 || b.version > 20) return false;
+    if (b.version < 13 || b.version > 20) return ExtractFailure::Unsupported;
     const size_t dataStart = b.start + b.headSize;
-    if (dataStart > view_.size || view_.size - dataStart < b.packSize) return false;
+    if (dataStart > view_.size || view_.size - dataStart < b.packSize) return ExtractFailure::Damaged;
     const bool decrypt = passwordLength_ && (b.flags & kFlagEncrypted) && b.version == 20;
     if (decrypt) {
       // Every entry starts from the same key; it is set up once per extraction.
@@ -175,8 +175,8 @@ class Extraction {
 
     try {
       if (b.method == kMethodStore) {
-        if (!out) return true;
-        if (b.unpSize > b.packSize) return false;
+        if (!out) return ExtractFailure::None;
+        if (b.unpSize > b.packSize) return ExtractFailure::Damaged;
         out->resize(b.unpSize);
         const uint8_t* src = view_.data + dataStart;
         if (decrypt) {
@@ -192,9 +192,9 @@ class Extraction {
         }
       } else {
         // One packed bit yields at most 260 bytes: larger claims are damage, not data.
-        if (uint64_t(b.unpSize) > uint64_t(b.packSize) * 8 * 260 + 4096) return false;
+        if (uint64_t(b.unpSize) > uint64_t(b.packSize) * 8 * 260 + 4096) return ExtractFailure::Damaged;
         if (!unpacker_) unpacker_.reset(new (std::nothrow) ArchiveUnpacker);
-        if (!unpacker_ || !unpacker_->init()) return false;
+        if (!unpacker_ || !unpacker_->init()) return ExtractFailure::OutOfMemory;
         if (out) {
           // Capacity only: the unpacker appends what it really produces.
           out->clear();
@@ -205,13 +205,16 @@ class Extraction {
         }
         EntrySource source(view_, dataStart, b.packSize, decrypt ? &cipher_ : nullptr);
         uint32_t got = unpacker_->unpack(out, b.unpSize, (b.flags & kFlagSolid) != 0, source);
-        if (out && got != b.unpSize) return false;
+        // Packed data deciphered with the wrong key (or none) unpacks to noise that ends early.
+        if (out && got != b.unpSize) {
+          return (b.flags & kFlagEncrypted) ? ExtractFailure::Checksum : ExtractFailure::Damaged;
+        }
       }
     } catch (const std::bad_alloc&) {
-      return false;
+      return ExtractFailure::OutOfMemory;
     }
-    if (out && crc32::of(out->data(), out->size()) != b.crc) return false;
-    return true;
+    if (out && crc32::of(out->data(), out->size()) != b.crc) return ExtractFailure::Checksum;
+    return ExtractFailure::None;
   }
 
  private:
@@ -250,18 +253,32 @@ ArchiveEntryInfo* makeInfo(const FileBlock& b) {
 }  // namespace
 
 bool extractEntry(const ArchiveView& view, const char* name, const char* password,
-                  std::vector<uint8_t>& out) {
+                  std::vector<uint8_t>& out, ExtractFailure* why) {
+  ExtractFailure scratch;
+  ExtractFailure& failure = why ? *why : scratch;
+  failure = ExtractFailure::None;
   out.clear();
-  if (!name || std::strlen(name) > kMaxName) return false;
+  if (!name || std::strlen(name) > kMaxName) {
+    failure = ExtractFailure::Missing;
+    return false;
+  }
   BlockWalker walker(view);
-  if (!walker.open()) return false;
+  if (!walker.open()) {
+    failure = ExtractFailure::NotAnArchive;
+    return false;
+  }
   Extraction ex(view, password);
   FileBlock b;
   for (;;) {
-    if (walker.next(b) != BlockResult::File) return false;
+    const BlockResult r = walker.next(b);
+    if (r != BlockResult::File) {
+      failure = r == BlockResult::OldSub ? ExtractFailure::Unsupported : ExtractFailure::Missing;
+      return false;
+    }
     bool match = namesMatch(b.name, name);
     if (match || walker.solid()) {
-      bool ok = ex.process(b, match ? &out : nullptr);
+      failure = ex.process(b, match ? &out : nullptr);
+      const bool ok = failure == ExtractFailure::None;
       if (!ok || match) {
         if (!ok) {
           out.clear();
@@ -271,6 +288,19 @@ bool extractEntry(const ArchiveView& view, const char* name, const char* passwor
       }
     }
   }
+}
+
+const char* describeExtractFailure(ExtractFailure failure) {
+  switch (failure) {
+    case ExtractFailure::None: return "no failure";
+    case ExtractFailure::NotAnArchive: return "not an archive";
+    case ExtractFailure::Missing: return "entry not found";
+    case ExtractFailure::Checksum: return "wrong password or checksum mismatch";
+    case ExtractFailure::Damaged: return "damaged data";
+    case ExtractFailure::Unsupported: return "unsupported format version or method";
+    case ExtractFailure::OutOfMemory: return "out of memory";
+  }
+  return "unknown failure";
 }
 
 int listEntries(const ArchiveView& view, ArchiveEntryInfo** list) {
@@ -312,7 +342,7 @@ bool extractAllEntries(const ArchiveView& view, const char* password, const Arch
     if (r == BlockResult::OldSub) return false;
     std::unique_ptr<ArchiveEntryInfo, void (*)(ArchiveEntryInfo*)> info(makeInfo(b), freeEntryList);
     if (!info) return false;
-    bool ok = ex.process(b, &contents);
+    bool ok = ex.process(b, &contents) == ExtractFailure::None;
     if (!ok) contents.clear();
     if (!visit(*info, ok, contents)) return true;
   }

@@ -23,6 +23,21 @@ struct ArchiveView {
   size_t size;
 };
 
+// Why an extraction failed.
+enum class ExtractFailure {
+  None,          // it did not
+  NotAnArchive,  // the view holds no archive (empty, no marker, truncated main header)
+  Missing,       // no entry of that name (or a name that cannot be one)
+  Checksum,      // the contents fail their CRC, or an encrypted entry does not unpack: a
+                 // wrong or missing password, or damage
+  Damaged,       // the entry's header or packed data is inconsistent or cut short
+  Unsupported,   // a format version outside 1.3-2.0, or an old-style sub-block on the way
+  OutOfMemory,   // the buffers could not be allocated
+};
+
+// A short English phrase for a reason, e.g. "entry not found"; for logs and messages.
+const char* describeExtractFailure(ExtractFailure failure);
+
 // Extracts the entry `name` (zero-terminated, shorter than 260 characters) with `password`
 // (zero-terminated, at most 254 characters used; null or empty: no password).
 //
@@ -31,9 +46,10 @@ struct ArchiveView {
 // is taken. On success `out` holds exactly the entry's unpacked size in bytes (a directory entry
 // gives an empty buffer) and the result is true; the buffer belongs to the caller. On any failure
 // (no archive, entry missing, damaged data, CRC mismatch - which includes a wrong or missing
-// password) the result is false and `out` is empty. Nothing is logged.
+// password) the result is false and `out` is empty. Nothing is logged. When `why` is given it
+// receives the reason (None on success).
 bool extractEntry(const ArchiveView& view, const char* name, const char* password,
-                  std::vector<uint8_t>& out);
+                  std::vector<uint8_t>& out, ExtractFailure* why = nullptr);
 
 // One listed entry, in a singly linked chain made by listEntries.
 struct ArchiveEntryInfo {

@@ -1,5 +1,7 @@
 #include "gfx/Matrix.h"
 
+#include <cmath>
+
 namespace gfx {
 
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
@@ -36,6 +38,48 @@ Matrix4* MatrixRotationQuaternion(Matrix4* out, const Quaternion* q) {
 
 Matrix4* MatrixIdentity(Matrix4* out) {
   *out = Matrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+  return out;
+}
+
+Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn, float zf) {
+  const float yScale = 1.0f / std::tan(fovY * 0.5f);
+  const float xScale = yScale / aspect;
+  const float depth = zf / (zf - zn);
+  *out = Matrix4{{
+      {xScale, 0.0f, 0.0f, 0.0f},
+      {0.0f, yScale, 0.0f, 0.0f},
+      {0.0f, 0.0f, depth, 1.0f},
+      {0.0f, 0.0f, -zn * depth, 0.0f},
+  }};
+  return out;
+}
+
+namespace {
+
+Vector3 Subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+// A zero vector stays zero.
+Vector3 Normalise(const Vector3& v) {
+  const float length = std::sqrt(Dot(v, v));
+  if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
+  return {v.x / length, v.y / length, v.z / length};
+}
+
+}  // namespace
+
+Matrix4* MatrixLookAtLH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up) {
+  const Vector3 zAxis = Normalise(Subtract(*at, *eye));
+  const Vector3 xAxis = Normalise(Cross(*up, zAxis));
+  const Vector3 yAxis = Cross(zAxis, xAxis);
+  *out = Matrix4{{
+      {xAxis.x, yAxis.x, zAxis.x, 0.0f},
+      {xAxis.y, yAxis.y, zAxis.y, 0.0f},
+      {xAxis.z, yAxis.z, zAxis.z, 0.0f},
+      {-Dot(xAxis, *eye), -Dot(yAxis, *eye), -Dot(zAxis, *eye), 1.0f},
+  }};
   return out;
 }
 

@@ -14,6 +14,10 @@ struct Quaternion {
   float x, y, z, w;
 };
 
+struct Vector3 {
+  float x, y, z;
+};
+
 // out = a * b (a's transform first, then b's). out may be a or b. Returns out.
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b);
 
@@ -26,5 +30,16 @@ Matrix4* MatrixRotationQuaternion(Matrix4* out, const Quaternion* q);
 
 // out = identity. Returns out.
 Matrix4* MatrixIdentity(Matrix4* out);
+
+// Left-handed perspective projection from the vertical field of view fovY (radians), the
+// aspect ratio width / height and the distances of the near and far planes. A view-space point
+// at depth zn lands on z / w = 0, one at zf on z / w = 1; w is the depth. Returns out.
+Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn, float zf);
+
+// Left-handed view matrix of an eye at `eye` looking at `at` with `up` as the upward
+// direction: the eye lands on the origin, the view direction on +z, up on +y (as far as it is
+// perpendicular to the view direction) and +x on the right. When eye equals at or up is parallel
+// to the view direction the axes concerned are zero vectors (no NaN). Returns out.
+Matrix4* MatrixLookAtLH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up);
 
 }  // namespace gfx

@@ -12,3 +12,19 @@ struct SceneSettings {
 // The default triple of the process. It starts with the built-in values above; the
 // application object's construction replaces them with the default-settings text.
 SceneSettings& sceneDefaults();
+
+class SettingsValueStore;
+
+// Reads "UEFF" (2 on, 1 off, anything else keeps the field), "GrLevel" and "SFRender" (a
+// non-zero value replaces the field) over the record.
+void readSceneSettings(SettingsValueStore& store, SceneSettings& settings);
+// Writes "UEFF" as 2 or 1, "GrLevel" and "SFRender" as they are.
+void writeSceneSettings(SettingsValueStore& store, const SceneSettings& settings);
+
+// The values that follow from the detail level (1, 2 or 3; others count as the nearest).
+struct DetailLevelValues {
+  float animationDistance;  // of the scene map's models
+  int32_t rayCount;         // light rays
+  int32_t particleCapacity; // plankton
+};
+DetailLevelValues detailLevelValues(int32_t grLevel);

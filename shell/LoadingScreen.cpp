@@ -7,6 +7,8 @@
 
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
+#include "base/ResourceData.h"
+#include "resources/ResourceIds.h"
 #include "gfx/TextureFactory.h"
 #include "models/GeometryPool.h"
 #include "models/ScreenQuad.h"
@@ -21,24 +23,9 @@ const char* const kGlyphEntryNames[15] = {
 
 namespace {
 
-// The bytes of a resource of the module; empty view when it is missing.
-ArchiveView ResourceBytes(HMODULE module, int id, const char* type) {
-  ArchiveView view{nullptr, 0};
-  HRSRC info = FindResourceA(module, MAKEINTRESOURCEA(id), type);
-  if (info == nullptr) return view;
-  HGLOBAL handle = LoadResource(module, info);
-  if (handle == nullptr) return view;
-  const void* data = LockResource(handle);
-  const DWORD size = SizeofResource(module, info);
-  if (data == nullptr || size == 0) return view;
-  view.data = static_cast<const uint8_t*>(data);
-  view.size = size;
-  return view;
-}
-
 IDirect3DTexture8* PictureTexture(IDirect3DDevice8* device, HMODULE module, int id) {
-  const ArchiveView bytes = ResourceBytes(module, id, "CustomData");
-  if (bytes.data == nullptr) return nullptr;
+  const ResourceData bytes = findResourceData(id, RT_VELLMAR_CUSTOM, module);
+  if (bytes.empty()) return nullptr;
   const UINT size = static_cast<UINT>(bytes.size);
   IDirect3DTexture8* texture = nullptr;
   if (SUCCEEDED(gfx::CreateTextureFromFileInMemoryEx(
@@ -68,8 +55,8 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
   InitScreenQuad(initial, 0.99f, 1.0f);
   pool.FillVertices(overlayQuad, initial, sizeof(initial));
 
-  IDirect3DTexture8* background = PictureTexture(device, module, kLoadingBackgroundResource);
-  IDirect3DTexture8* logo = PictureTexture(device, module, kLoadingLogoResource);
+  IDirect3DTexture8* background = PictureTexture(device, module, IDR_LOADING_BACKGROUND);
+  IDirect3DTexture8* logo = PictureTexture(device, module, IDR_LOADING_LOGO);
 
   DWORD blendEnable = 0, srcBlend = 0, destBlend = 0, alphaOp = 0;
   device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blendEnable);
@@ -122,7 +109,7 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
 }
 
 HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, int32_t glyphs[15], const LoadingLog& log) {
-  const ArchiveView archive = openMediaResource(kGlyphArchiveResource);
+  const ArchiveView archive = openMediaResource(IDR_GLYPH_ARCHIVE);
   std::vector<uint8_t> bytes;
   for (int slot = 0; slot < 15; ++slot) {
     // The glyph archive is stored without encryption: no password.

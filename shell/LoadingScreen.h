@@ -24,11 +24,6 @@ LoadingLog LogTo(L& logger) {
   return log;
 }
 
-// Resource ids of the loading pictures ("CustomData") and of the glyph archive ("MediaData").
-constexpr int kLoadingBackgroundResource = 466;
-constexpr int kLoadingLogoResource = 463;
-constexpr int kGlyphArchiveResource = 452;
-
 // Creates the overlay quad (its handle into overlayQuad), then draws and presents the
 // background with the 256 x 128 logo in the bottom-right corner twice, flipping frameParity at
 // each present; the render states it changes are restored. Pictures come from `module`'s

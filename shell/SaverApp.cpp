@@ -3,10 +3,10 @@
 
 #include "shell/SaverApp.h"
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
+#include "gfx/Matrix.h"
 #include "scene/SceneSettings.h"
 #include "shell/LoadingScreen.h"
 #include "shell/Overlay.h"
@@ -67,25 +67,9 @@ void SaverApp::StopScene() {}
 
 namespace {
 
-D3DMATRIX identityMatrix() {
-  D3DMATRIX m;
-  std::memset(&m, 0, sizeof m);
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
+static_assert(sizeof(D3DMATRIX) == sizeof(gfx::Matrix4), "one layout for both matrix types");
 
-// Left-handed perspective projection from a vertical field of view.
-D3DMATRIX perspectiveFov(float fovY, float aspect, float zn, float zf) {
-  D3DMATRIX m;
-  std::memset(&m, 0, sizeof m);
-  const float h = 1.0f / std::tan(fovY * 0.5f);
-  m._11 = h / aspect;
-  m._22 = h;
-  m._33 = zf / (zf - zn);
-  m._34 = 1.0f;
-  m._43 = -zn * zf / (zf - zn);
-  return m;
-}
+const D3DMATRIX* AsD3D(const gfx::Matrix4& m) { return reinterpret_cast<const D3DMATRIX*>(&m); }
 
 }  // namespace
 
@@ -116,12 +100,13 @@ HRESULT SaverApp::InitDeviceState(IDirect3DDevice8* dev) {
   material.Power = 50.0f;
   dev->SetMaterial(&material);
 
-  D3DMATRIX world = identityMatrix();
-  dev->SetTransform(D3DTS_WORLD, &world);
+  gfx::Matrix4 world;
+  dev->SetTransform(D3DTS_WORLD, AsD3D(*gfx::MatrixIdentity(&world)));
   const float width = presentParams.BackBufferWidth ? float(presentParams.BackBufferWidth) : 4.0f;
   const float height = presentParams.BackBufferHeight ? float(presentParams.BackBufferHeight) : 3.0f;
-  D3DMATRIX projection = perspectiveFov(0.7853982f, width / height, 1.0f, 1000.0f);
-  dev->SetTransform(D3DTS_PROJECTION, &projection);
+  gfx::Matrix4 projection;
+  gfx::MatrixPerspectiveFovLH(&projection, 0.7853982f, width / height, 1.0f, 1000.0f);
+  dev->SetTransform(D3DTS_PROJECTION, AsD3D(projection));
   return 0;
 }
 
@@ -135,9 +120,9 @@ HRESULT SaverApp::LoadSceneTextures(IDirect3DDevice8*) { return 0; }
 HRESULT SaverApp::FrameMove(IDirect3DDevice8* dev, float) {
   if (!dev) return E_FAIL;
   // Eye at (0, 0, -1) looking at the origin with y up.
-  D3DMATRIX view = identityMatrix();
-  view._43 = 1.0f;
-  dev->SetTransform(D3DTS_VIEW, &view);
+  const gfx::Vector3 eye{0.0f, 0.0f, -1.0f}, at{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+  gfx::Matrix4 view;
+  dev->SetTransform(D3DTS_VIEW, AsD3D(*gfx::MatrixLookAtLH(&view, &eye, &at, &up)));
   return 0;
 }
 

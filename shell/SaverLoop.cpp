@@ -3,6 +3,7 @@
 
 #include "shell/SaverApp.h"
 
+#include "resources/ResourceIds.h"
 #include "shell/GammaRamp.h"
 #include "shell/LoadingScreen.h"
 #include "shell/TextureStore.h"
@@ -22,7 +23,7 @@ HRESULT SaverApp::CreateSaverWindows() {
   wc.style = CS_HREDRAW | CS_VREDRAW;
   wc.lpfnWndProc = SaverWindowProc;
   wc.hInstance = instance;
-  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(224));
+  wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_SAVER));
   wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
   wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   wc.lpszClassName = windowClass;
@@ -123,7 +124,7 @@ HRESULT SaverApp::FrameStep() {
 LRESULT SaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CREATE:
-      if (mode == Preview) previewBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(432));
+      if (mode == Preview) previewBitmap = LoadBitmapA(instance, MAKEINTRESOURCEA(IDB_PREVIEW));
       break;
     case WM_DESTROY:
     case WM_CLOSE:

@@ -1,10 +1,9 @@
 #include <windows.h>
 
-#include "shell/SaverApp.h"
+#include "scene/SeaSceneApp.h"
 
-// The one application object of the process. Until the sea scene takes its place the shell's
-// own hooks run: a blue frame with the overlay.
-static SaverApp theApp;
+// The one application object of the process: the sea scene.
+static SeaSceneApp theApp;
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   theApp.Startup(instance);

@@ -1,6 +1,7 @@
 #include <windows.h>
 
-#include "text/CustomResource.h"
+#include "base/ResourceData.h"
+#include "resources/ResourceIds.h"
 #include "text/DefaultSettingsFile.h"
 #include "text/DefaultSettingsResource.h"
 
@@ -18,10 +19,9 @@ void showDefaultsMessage(const std::string& text, const std::string& caption) {
 }  // namespace
 
 void applyDefaultSettings(SaverSettings& defaults, SceneSettings& sceneDefaults) {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  if (!findCustomData(kDefaultSettingsResourceId, data, size)) return;
-  applyDefaultSettingsText(data, size, defaults, sceneDefaults);
+  const ResourceData text = findResourceData(IDR_DEFAULT_SETTINGS, RT_VELLMAR_CUSTOM);
+  if (!text.found()) return;
+  applyDefaultSettingsText(text.data, text.size, defaults, sceneDefaults);
 }
 
 void applyDefaultSettingsText(const uint8_t* text, size_t size, SaverSettings& defaults,

@@ -1,12 +1,10 @@
-#include <windows.h>
-
-#include "text/CustomResource.h"
 #include "text/LanguageResource.h"
+
+#include "base/ResourceData.h"
+#include "resources/ResourceIds.h"
 #include "text/LanguageTable.h"
 
 void loadLanguage() {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  findCustomData(kLanguageResourceId, data, size);
-  languageTable().load(data, size);
+  const ResourceData text = findResourceData(IDR_LANGUAGE_TEXT, RT_VELLMAR_CUSTOM);
+  languageTable().load(text.data, text.size);
 }

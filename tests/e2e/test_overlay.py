@@ -9,7 +9,6 @@ import unittest
 import vellmar_harness as h
 
 SAVER_CLASS = "KV D3D SS"
-SHELL_BLUE = (0, 0, 255)
 W, H = 1024, 768
 # Regions in pixels of a 1024 x 768 desktop, from the overlay's layout in fractions of the
 # viewport: glyphs 0.037 x 0.048 (shadows 7 % larger), the 12-hour clock from x 0.626 at
@@ -29,30 +28,30 @@ def tearDownModule():
 
 class OverlayTestCase(h.SaverTestCase):
     def frame_screenshot(self, name: str):
-        """Starts /s and returns a screenshot of a running frame (the shell's blue behind)."""
+        """Starts /s and returns a screenshot of a running frame (the scene behind)."""
         run = self.s.start_saver("/s")
         self.assertIsNotNone(run.wait_window(cls=SAVER_CLASS, timeout=30),
                              "no saver window\n" + run.output()[-2000:])
 
-        def blue_frame():
+        def scene_frame():
             png = self.s.screenshot(name)
-            return png if h.is_colour(h.mean_rgb(png, *CENTRE), SHELL_BLUE) else None
-        png = h.wait_until(blue_frame, 20.0, 0.25)
+            # Every test here shows the clock or the counter (the loading picture has neither).
+            glyphs = max(h.green_fraction(png, *CLOCK), h.green_fraction(png, *COUNTER))
+            return png if glyphs > 0.01 else None
+        png = h.wait_until(scene_frame, 20.0, 0.25)
         self.assertIsNotNone(png, "no frame reached the screen")
         # Let the counter see a full second of frames, then take the picture that is judged.
         time.sleep(2.5)
         return self.s.screenshot(name)
 
     def assert_glyphs(self, png, rect, what):
-        """Glyphs drawn in white over the blue: red and green rise together in the region."""
-        r, g, b = h.mean_rgb(png, *rect)
-        self.assertGreater(r, 6.0, f"{what}: no glyphs in {rect} (mean {r:.1f} {g:.1f} {b:.1f})")
-        self.assertLess(abs(r - g), 3.0, f"{what}: glyphs are not white ({r:.1f} {g:.1f} {b:.1f})")
+        """Glyphs drawn in the scene's green over the underwater picture."""
+        share = h.green_fraction(png, *rect)
+        self.assertGreater(share, 0.03, f"{what}: no green glyphs in {rect} ({share:.4f})")
 
-    def assert_plain_blue(self, png, rect, what):
-        stats = h.colour_stats(png, *rect)
-        self.assertTrue(h.is_colour(stats["mean"], SHELL_BLUE, 2.0), f"{what}: {stats}")
-        self.assertLess(max(stats["stddev"]), 1.0, f"{what}: something is drawn there: {stats}")
+    def assert_no_glyphs(self, png, rect, what):
+        share = h.green_fraction(png, *rect)
+        self.assertLess(share, 0.002, f"{what}: green glyphs in {rect} ({share:.4f})")
 
 
 class ClockAndCounterTest(OverlayTestCase):
@@ -61,8 +60,8 @@ class ClockAndCounterTest(OverlayTestCase):
     def test_clock_bottom_right_and_no_counter_by_default(self):
         png = self.frame_screenshot("default.png")
         self.assert_glyphs(png, CLOCK, "clock")
-        self.assert_plain_blue(png, COUNTER, "counter area with ShowFPS off")
-        self.assert_plain_blue(png, CENTRE, "middle of the frame")
+        self.assert_no_glyphs(png, COUNTER, "counter area with ShowFPS off")
+        self.assert_no_glyphs(png, CENTRE, "middle of the frame")
 
 
 class CounterOnTest(OverlayTestCase):
@@ -79,7 +78,7 @@ class ClockOffTest(OverlayTestCase):
 
     def test_only_the_counter_with_show_time_off(self):
         png = self.frame_screenshot("noclock.png")
-        self.assert_plain_blue(png, CLOCK, "clock area with ShowTime off")
+        self.assert_no_glyphs(png, CLOCK, "clock area with ShowTime off")
         self.assert_glyphs(png, COUNTER, "frame counter")
 
 
@@ -93,7 +92,7 @@ class LoadingPictureTest(OverlayTestCase):
 
     def classify(self, xwd: str) -> str:
         centre = h.colour_stats(xwd, *CENTRE)
-        if h.is_colour(centre["mean"], SHELL_BLUE, 8.0):
+        if h.green_fraction(xwd, *CLOCK) > 0.01:
             return "frame"
         logo = h.colour_stats(xwd, *LOGO)
         # The desktop behind the saver is one flat colour; the loading picture is a gradient

@@ -8,8 +8,6 @@ import unittest
 import vellmar_harness as h
 
 SAVER_CLASS = "KV D3D SS"
-# The shell's own frame clears to opaque blue; a scene drawn over it replaces this check.
-SHELL_BLUE = (0, 0, 255)
 DESKTOP = (1024, 768)
 NO_D3D_TEXT = ("Could not initialize Direct3D. You may\nwant to check that the latest version of\n"
                "DirectX is correctly installed on your\nsystem.")
@@ -24,18 +22,18 @@ def tearDownModule():
 
 class SaverTestCase(h.SaverTestCase):
     def start_fullscreen(self, *extra, env=None) -> tuple:
-        """Starts /s and waits until its window exists and blue frames are on the screen."""
+        """Starts /s and waits until its window exists and scene frames are on the screen."""
         run = self.s.start_saver("/s", *extra, env=env)
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
         self.assertIsNotNone(window, "no saver window appeared\n" + run.output()[-2000:])
-        self.assertTrue(self.wait_blue(), "the saver's frames did not reach the screen")
+        self.assertTrue(self.wait_scene(), "the saver's frames did not reach the screen")
         return run, window
 
-    def wait_blue(self, timeout=20.0, rect=(0, 0) + DESKTOP) -> bool:
-        def blue():
+    def wait_scene(self, timeout=20.0, size=DESKTOP) -> bool:
+        def scene():
             png = self.s.screenshot("wait.png")
-            return h.is_colour(h.mean_rgb(png, *rect), SHELL_BLUE)
-        return bool(h.wait_until(blue, timeout, 0.25))
+            return h.is_scene_frame(png, *size)
+        return bool(h.wait_until(scene, timeout, 0.25))
 
     def assert_ends_within(self, run, seconds, what):
         start = time.monotonic()
@@ -61,14 +59,14 @@ class FullScreenTest(SaverTestCase):
         self.assertTrue(window["exstyle"] & h.WS_EX_TOPMOST, hex(window["exstyle"]))
         self.assertEqual(len(run.windows(cls=SAVER_CLASS)), 1)
         # The device runs at the desktop mode: the desktop keeps its size and the frame covers
-        # it (blue in every quarter; the overlay's small clock does not change a quarter's mean
-        # much).
+        # it (every quarter drawn, the whole in the underwater palette).
         png = self.s.screenshot("fullscreen.png")
         self.assertEqual(h.image_size(png), DESKTOP)
         half_w, half_h = DESKTOP[0] // 2, DESKTOP[1] // 2
         for x, y in ((0, 0), (half_w, 0), (0, half_h), (half_w, half_h)):
             rgb = h.mean_rgb(png, x, y, half_w, half_h)
-            self.assertTrue(h.is_colour(rgb, SHELL_BLUE), f"quarter at {x},{y}: {rgb}")
+            self.assertGreater(sum(rgb), 45, f"quarter at {x},{y}: {rgb}")
+        self.assertTrue(h.is_underwater(h.mean_rgb(png, 0, 0, *DESKTOP)))
         # Frames keep coming: Wine's fps channel reports presents once a second.
         def rates():
             found = [r for r in run.fps() if r > 0]
@@ -165,7 +163,7 @@ class TestModeTest(SaverTestCase):
         # the desktop, so the safe-mode device at 640 x 480 is what runs.
         self.assertTrue(h.wait_until(lambda: self.s.desktop_size() == (640, 480), 10),
                         f"desktop is {self.s.desktop_size()}")
-        self.assertTrue(self.wait_blue(rect=(0, 0, 640, 480)), "no frames of the test run")
+        self.assertTrue(self.wait_scene(size=(640, 480)), "no frames of the test run")
         # Keys and clicks do nothing in this mode.
         self.s.key("space")
         self.s.key("Escape")

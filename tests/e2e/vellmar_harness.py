@@ -212,6 +212,37 @@ def colour_stats(png: Path | str, x: int, y: int, w: int, h: int) -> dict:
     return {"mean": tuple(v[0:3]), "stddev": tuple(v[3:6])}
 
 
+def green_fraction(png: Path | str, x: int, y: int, w: int, h: int, margin: float = 0.35) -> float:
+    """Fraction of the rectangle's pixels that are strongly green: green above both red and blue
+    by more than margin (0..1). The scene's clock glyphs are drawn in pure green; the underwater
+    picture behind them is blue-green with green below blue."""
+    out = subprocess.run(
+        [CONVERT, str(png), "-crop", f"{w}x{h}+{x}+{y}", "+repage", "-fx",
+         f"(g - max(r, b)) > {margin}", "-format", "%[fx:mean]", "info:"],
+        capture_output=True, text=True, timeout=60, check=True).stdout.split()
+    return float(out[0])
+
+
+def clock_rect(width: int, height: int) -> tuple[int, int, int, int]:
+    """Where the overlay's clock is drawn (from x 0.626 and y 0.92 of the viewport to its end)."""
+    x, y = int(0.626 * width), int(0.92 * height)
+    return (x, y, width - x, height - y)
+
+
+def is_underwater(rgb: Sequence[float]) -> bool:
+    """The sea scene's palette: lit, and blue above red (fog, water, fogged sand and rocks)."""
+    r, g, b = rgb
+    return r + g + b > 60 and b > r + 20
+
+
+def is_scene_frame(png: Path | str, width: int, height: int) -> bool:
+    """A frame of the sea scene is on the screen: the underwater picture with the green clock
+    (which the loading picture does not have). Needs the clock on (the default)."""
+    if not is_underwater(mean_rgb(png, 0, 0, width, height)):
+        return False
+    return green_fraction(png, *clock_rect(width, height)) > 0.01
+
+
 def image_size(png: Path | str) -> tuple[int, int]:
     out = subprocess.run([CONVERT, str(png), "-format", "%w %h", "info:"],
                          capture_output=True, text=True, timeout=30, check=True).stdout.split()

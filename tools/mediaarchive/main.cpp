@@ -191,8 +191,9 @@ int cmdExtract(int argc, char** argv) {
 
   if (!entry.empty()) {
     std::vector<uint8_t> out;
-    if (!extractEntry(view, entry.c_str(), pw, out)) {
-      std::fprintf(stderr, "mediaarchive: %s: entry missing or damaged (or wrong password)\n", entry.c_str());
+    ExtractFailure why = ExtractFailure::None;
+    if (!extractEntry(view, entry.c_str(), pw, out, &why)) {
+      std::fprintf(stderr, "mediaarchive: %s: %s\n", entry.c_str(), describeExtractFailure(why));
       return 1;
     }
     if (!writeFile(output, out)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -260,6 +261,64 @@ TEST(Reader, TruncatedAndBitFlippedFixtures) {
     offset += headSize + packSize;
   }
   EXPECT_TRUE(seen);
+}
+
+}  // namespace
+
+namespace {
+
+// Every way an extraction fails names its reason, and a success clears an earlier one.
+TEST(Reader, FailureReasons) {
+  auto good = makeArchive({storedEntry("a", str("alpha"))});
+  auto locked = readRarData("rar202-comment-psw.rar");
+  auto oldVersion = [&] {
+    RawEntry e = storedEntry("v", str("version"));
+    e.version = 29;
+    return makeArchive({e});
+  }();
+  RawEntry flipped = storedEntry("a", str("alpha"));
+  flipped.crc ^= 1;
+  auto badCrc = makeArchive({flipped});
+  auto cutShort = good;
+  const std::string alpha = "alpha";
+  cutShort.resize(size_t(std::search(good.begin(), good.end(), alpha.begin(), alpha.end()) - good.begin()) + 2);
+  auto withSub = good;
+  std::vector<uint8_t> sub(40, 0);
+  sub[2] = 0x77;
+  sub[5] = 40;
+  withSub.insert(withSub.begin() + 20, sub.begin(), sub.end());
+
+  struct Case {
+    const char* what;
+    ArchiveView view;
+    const char* name;
+    const char* password;
+    ExtractFailure expected;
+  } cases[] = {
+      {"empty view", ArchiveView{nullptr, 0}, "a", nullptr, ExtractFailure::NotAnArchive},
+      {"no marker", ArchiveView{locked.data() + 1, locked.size() - 1}, "FILE1.TXT", nullptr,
+       ExtractFailure::NotAnArchive},
+      {"no such entry", viewOf(good), "b", nullptr, ExtractFailure::Missing},
+      {"null name", viewOf(good), nullptr, nullptr, ExtractFailure::Missing},
+      {"wrong password", viewOf(locked), "FILE1.TXT", "Password", ExtractFailure::Checksum},
+      {"no password", viewOf(locked), "FILE1.TXT", nullptr, ExtractFailure::Checksum},
+      {"flipped contents", viewOf(badCrc), "a", nullptr, ExtractFailure::Checksum},
+      {"cut short", viewOf(cutShort), "a", nullptr, ExtractFailure::Damaged},
+      {"version 2.9", viewOf(oldVersion), "v", nullptr, ExtractFailure::Unsupported},
+      {"old-style sub-block", viewOf(withSub), "a", nullptr, ExtractFailure::Unsupported},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    ExtractFailure why = ExtractFailure::None;
+    EXPECT_FALSE(extractEntry(c.view, c.name, c.password, out, &why)) << c.what;
+    EXPECT_EQ(why, c.expected) << c.what << ": " << describeExtractFailure(why);
+    EXPECT_TRUE(out.empty()) << c.what;
+  }
+  std::vector<uint8_t> out;
+  ExtractFailure why = ExtractFailure::Missing;
+  EXPECT_TRUE(extractEntry(viewOf(locked), "FILE1.TXT", "password", out, &why));
+  EXPECT_EQ(why, ExtractFailure::None);
+  EXPECT_STREQ(describeExtractFailure(ExtractFailure::Checksum), "wrong password or checksum mismatch");
 }
 
 }  // namespace

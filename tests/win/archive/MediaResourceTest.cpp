@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/MediaResource.h"
+#include "resources/ResourceIds.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::vector<uint8_t> readFile(const std::string& rel) {
 }
 
 TEST(MediaResource, OpensTheCarriedArchivesAndExtractsFromThem) {
-  ArchiveView plain = openMediaResource(452);
+  ArchiveView plain = openMediaResource(IDR_GLYPH_ARCHIVE);
   ASSERT_NE(plain.data, nullptr);
   EXPECT_EQ(plain.size, readFile("test_v2.rar").size());
   const std::vector<uint8_t> etalon = readFile("etalon.bin");
@@ -32,7 +33,7 @@ TEST(MediaResource, OpensTheCarriedArchivesAndExtractsFromThem) {
     EXPECT_EQ(out, etalon) << name;
   }
 
-  ArchiveView locked = openMediaResource(453);
+  ArchiveView locked = openMediaResource(IDR_SCENE_ARCHIVE);
   ASSERT_NE(locked.data, nullptr);
   EXPECT_TRUE(extractEntry(locked, "FILE1.TXT", "password", out));
   EXPECT_EQ(std::string(out.begin(), out.end()), "file1\r\n");

@@ -12,23 +12,29 @@
 
 #include "scene/SceneSettings.h"
 #include "shell/SaverSettings.h"
-#include "text/CustomResource.h"
+#include "base/ResourceData.h"
+#include "resources/ResourceIds.h"
 #include "text/DefaultSettingsFile.h"
 #include "text/DefaultSettingsResource.h"
 #include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 
 TEST(EmbeddedTexts, ResourcesAreFoundByTypeAndNumber) {
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  ASSERT_TRUE(findCustomData(kLanguageResourceId, data, size));
-  ASSERT_GE(size, 3u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 3), "\xEF\xBB\xBF");
-  ASSERT_TRUE(findCustomData(kDefaultSettingsResourceId, data, size));
-  EXPECT_GT(size, 100u);
-  EXPECT_FALSE(findCustomData(459, data, size));
-  EXPECT_EQ(data, nullptr);
-  EXPECT_EQ(size, 0u);
+  const ResourceData language = findResourceData(IDR_LANGUAGE_TEXT, RT_VELLMAR_CUSTOM);
+  ASSERT_TRUE(language.found());
+  ASSERT_GE(language.size, 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(language.data), 3), "\xEF\xBB\xBF");
+  const ResourceData defaults = findResourceData(IDR_DEFAULT_SETTINGS, RT_VELLMAR_CUSTOM);
+  ASSERT_TRUE(defaults.found());
+  EXPECT_GT(defaults.size, 100u);
+  // The number alone, or the type alone, does not find it.
+  for (const ResourceData& none : {findResourceData(459, RT_VELLMAR_CUSTOM),
+                                   findResourceData(IDR_LANGUAGE_TEXT, RT_VELLMAR_MEDIA),
+                                   findResourceData(IDR_LANGUAGE_TEXT, nullptr)}) {
+    EXPECT_FALSE(none.found());
+    EXPECT_EQ(none.data, nullptr);
+    EXPECT_EQ(none.size, 0u);
+  }
 }
 
 TEST(EmbeddedTexts, LoadLanguageFillsTheProcessTable) {

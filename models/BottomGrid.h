@@ -1,0 +1,54 @@
+#pragma once
+// The portable half of the sea bottom: the height grid of the sea-bottom file, its smooth
+// normals and tiled texture coordinates as a triangle list (two triangles per cell), and the
+// per-frame view-cone test per point and per cell.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "gfx/Matrix.h"
+#include "gfx/Vector.h"
+
+// The layout of the 36-byte vertex of format 0x152: position, normal, colour, one texture pair.
+struct BottomVertex {
+  float x, y, z;
+  float nx, ny, nz;
+  uint32_t colour;
+  float u, v;
+};
+static_assert(sizeof(BottomVertex) == 36, "format 0x152 vertices are 36 bytes");
+
+struct GridPoint {
+  float x, y, z;
+  uint8_t visible;
+};
+
+class BottomGrid {
+ public:
+  // Grids of more points than this are refused like a damaged file (their buffer of six
+  // vertices per cell would pass 14 MB).
+  static constexpr int64_t kMaxPoints = 257 * 257;
+  static constexpr float kTexturePeriod = 7.0f;
+
+  // Reads the file; false, with the grid left empty, when W or H is below 2, the grid is too
+  // large or the bytes are fewer than the header and W x H points need.
+  bool Parse(const uint8_t* data, size_t size);
+  void Clear();
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int32_t cellCount() const { return width_ > 1 && height_ > 1 ? (width_ - 1) * (height_ - 1) : 0; }
+  GridPoint& at(int i, int j) { return points_[size_t(j) * width_ + i]; }
+  const GridPoint& at(int i, int j) const { return points_[size_t(j) * width_ + i]; }
+
+  gfx::Vec3 Normal(int i, int j) const;
+  // The 6 x cellCount vertices, cell (i, j) at 6 ((W - 1) j + i).
+  std::vector<BottomVertex> BuildVertices() const;
+  // Marks the points inside the view cone of worldView (35 degrees off the axis, depth 0 ... 140)
+  // and returns the cells with a visible corner, in row order.
+  void Cull(const gfx::Matrix4& worldView, std::vector<int32_t>& cells);
+
+ private:
+  int32_t width_ = 0, height_ = 0;
+  std::vector<GridPoint> points_;
+};

@@ -1,0 +1,134 @@
+#include "models/MapInstances.h"
+
+#include <cmath>
+#include <memory>
+
+#include "scene/ByteReader.h"
+#include "scene/CameraTrackSet.h"
+
+bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out) {
+  ByteReader in(data, size);
+  auto map = std::make_unique<SceneMapFile>();
+  int32_t m = 0;
+  if (!in.I32(m) || m < 0 || m > SceneMapFile::kMaxModels) return false;
+  for (int32_t i = 0; i < m; ++i) {
+    MapModelRecord& rec = map->models[i];
+    if (!in.CString(rec.model, sizeof rec.model) ||
+        !in.CString(rec.animation, sizeof rec.animation) || !in.Skip(1)) {
+      return false;
+    }
+  }
+  int32_t n = 0;
+  if (!in.I32(n) || n < 0 || n > SceneMapFile::kMaxInstances) return false;
+  if (in.remaining() / SceneMapFile::kInstanceRecordSize < static_cast<size_t>(n)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    MapInstance& inst = map->instances[i];
+    uint8_t oneShot = 0;
+    in.F32(inst.position.x), in.F32(inst.position.y), in.F32(inst.position.z);
+    in.F32(inst.height);
+    for (auto& row : inst.placement.m)
+      for (float& v : row) in.F32(v);
+    in.F32(inst.fogStart), in.F32(inst.fogEnd), in.F32(inst.cullDepth);
+    in.I32(inst.group);
+    in.U8(oneShot);
+    in.F32(inst.trackOffset.x), in.F32(inst.trackOffset.y), in.F32(inst.trackOffset.z);
+    in.I32(inst.trackIndex);
+    in.I32(inst.startSegment);
+    in.I32(inst.modelIndex);
+    if (!in.ok()) return false;
+    inst.oneShot = oneShot == 1;
+    if (inst.modelIndex < 0 || inst.modelIndex >= SceneMapFile::kMaxModels) return false;
+    if (inst.trackIndex < -1 || inst.trackIndex >= SceneMapFile::kMaxTracks) return false;
+  }
+  map->modelCount = m;
+  map->instanceCount = n;
+  out = *map;
+  return true;
+}
+
+float ViewDepth(const gfx::Matrix4& v, gfx::Vec3 p) {
+  return p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2];
+}
+
+InstanceFog FogForInstance(float z, float fogStart, float fogEnd) {
+  InstanceFog fog;
+  if (fogStart == -1.0f) return fog;
+  if (z <= fogEnd) {
+    fog.set = true;
+    fog.start = fogStart;
+    fog.end = fogEnd;
+    fog.colour = 0xFF094A6Fu;
+  } else if (z < 150.0f) {
+    const float f = (z - fogEnd) / (150.0f - fogEnd);
+    fog.set = true;
+    fog.start = (20.0f - (z - fogEnd)) * f + fogStart;
+    fog.end = z;
+    const uint32_t r = static_cast<uint32_t>(6.0f * f + 9.0f);
+    const uint32_t g = static_cast<uint32_t>(62.0f * f + 74.0f);
+    const uint32_t b = static_cast<uint32_t>(89.0f * f + 111.0f);
+    fog.colour = 0xFF000000u + r * 0x10000u + g * 0x100u + b;
+  }
+  return fog;
+}
+
+float AnimationBoost(float speed) {
+  const float e = speed < 0.5f ? 0.5f : (speed > 2.2f ? 2.2f : speed);
+  return e / 1.7f * 150.0f - 50.0f;
+}
+
+void UpdateInstances(MapInstance* instances, int count, CameraTrackSet* tracks, float dt,
+                     const std::function<float(int)>& clipLength) {
+  for (int i = 0; i < count; ++i) {
+    MapInstance& inst = instances[i];
+    float b = 0.0f;
+    if (tracks && inst.trackIndex != -1 && (!inst.oneShot || inst.active)) {
+      TrackCursor& c = tracks->cursor;
+      c.finished = false;
+      c.distance = inst.distance;
+      c.segment = inst.segment;
+      c.track = inst.trackIndex;
+      c.yaw = inst.yaw;
+      c.pitch = inst.pitch;
+      c.useTargets = false;
+      tracks->AdvanceTrack(dt);
+      c.useTargets = true;
+      if (inst.oneShot) inst.active = !c.finished;
+      inst.yaw = c.yaw;
+      inst.pitch = c.pitch;
+      inst.trackPosition = c.position;
+      inst.distance = c.distance;
+      inst.segment = c.segment;
+      b = AnimationBoost(c.speed);
+    }
+    const float clip = clipLength ? clipLength(inst.modelIndex) : -1.0f;
+    if (clip >= 0.0f) {
+      inst.animTime += (100.0f + b) * dt;
+      if (clip > 0.0f) {
+        if (inst.animTime > 4.0f * clip) inst.animTime = std::fmod(inst.animTime, clip);
+        while (clip < inst.animTime) inst.animTime -= clip;
+      }
+    }
+  }
+}
+
+void PlaceInstances(MapInstance* instances, int count, CameraTrackSet& tracks) {
+  for (int i = 0; i < count; ++i) {
+    MapInstance& inst = instances[i];
+    if (inst.trackIndex == -1) continue;
+    if (!tracks.Flyable(inst.trackIndex)) {
+      inst.trackIndex = -1;
+      continue;
+    }
+    const int segments = tracks.tracks[inst.trackIndex].segmentCount;
+    if (inst.startSegment < 0 || inst.startSegment >= segments) inst.startSegment = 0;
+    inst.segment = inst.startSegment;
+    tracks.cursor.useTargets = false;
+    tracks.StartTrack(inst.trackIndex, inst.segment);
+    inst.yaw = tracks.cursor.yaw;
+    inst.pitch = tracks.cursor.pitch;
+    inst.trackPosition = tracks.cursor.position;
+    inst.distance = 0.0f;
+    inst.active = false;
+  }
+  tracks.cursor.useTargets = true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The scene map: the models of the scene, their animations and the placed instances that use
+// them, some of them swimming along camera tracks. Loaded once from the map file, updated and
+// drawn every frame.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "models/MapInstances.h"
+
+class CameraTrackSet;
+
+class SceneMap {
+ public:
+  static constexpr int kMaxModels = SceneMapFile::kMaxModels;
+  static constexpr int kMaxInstances = SceneMapFile::kMaxInstances;
+
+  SceneMap();
+  ~SceneMap();
+  SceneMap(const SceneMap&) = delete;
+  SceneMap& operator=(const SceneMap&) = delete;
+
+  // Reads the map file from the bytes, or with no bytes from the named file on disk (nothing
+  // happens when it cannot be opened), and loads its models and animations from the scene
+  // archive. Bytes that do not hold a whole map within the capacities leave the map empty.
+  void Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size);
+  void Update(float dt);
+  void Draw(IDirect3DDevice8* device);
+  void Release();
+
+  float animationDistance = 120.0f;
+  CameraTrackSet* tracks = nullptr;
+  // The texture of the second drawing group's stage 1 (the caustic picture of the moment).
+  int32_t secondPassTexture = -1;
+
+  int32_t instanceCount() const { return file_->instanceCount; }
+  int32_t modelCount() const { return file_->modelCount; }
+  MapInstance* instances() { return file_->instances; }
+  const MapInstance* instances() const { return file_->instances; }
+  const SceneMapFile& file() const { return *file_; }
+  // Instances drawn by the last Draw.
+  int32_t drawnInstances = 0;
+
+ private:
+  void DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& view);
+  std::unique_ptr<SceneMapFile> file_;
+};

@@ -1,0 +1,62 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "models/SeaBottom.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "models/GeometryPool.h"
+#include "shell/TextureStore.h"
+
+HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size) {
+  std::vector<uint8_t> file;
+  if (!bytes) {
+    std::ifstream in(name ? name : "", std::ios::binary);
+    if (!in) return E_FAIL;
+    file.assign(std::istreambuf_iterator<char>(in), {});
+    bytes = file.data();
+    size = file.size();
+  }
+  vertexBuffer = -1;
+  if (!grid_.Parse(bytes, size)) return 0;
+  const std::vector<BottomVertex> vertices = grid_.BuildVertices();
+  GeometryPool& pool = GeometryPool::Instance();
+  vertexBuffer = pool.CreateVertexBuffer(0x152, static_cast<UINT>(vertices.size()));
+  if (vertexBuffer < 0) {
+    grid_.Clear();
+    return 0;
+  }
+  pool.FillVertices(vertexBuffer, vertices.data(),
+                    static_cast<UINT>(vertices.size() * sizeof(BottomVertex)));
+  return 0;
+}
+
+void SeaBottom::Draw(IDirect3DDevice8* device) {
+  drawnCells = drawCalls = 0;
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  TextureStore::Instance().Bind(0, texture);
+  device->SetVertexShader(0x152);
+  if (vertexBuffer < 0) return;
+  GeometryPool::Instance().BindVertices(0, vertexBuffer);
+
+  D3DMATRIX world, view;
+  device->GetTransform(D3DTS_WORLD, &world);
+  device->GetTransform(D3DTS_VIEW, &view);
+  gfx::Matrix4 worldView;
+  gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
+                      reinterpret_cast<const gfx::Matrix4*>(&view));
+  grid_.Cull(worldView, cells_);
+  drawnCells = static_cast<int32_t>(cells_.size());
+  // Cells that follow each other in the buffer go out in one call.
+  for (size_t i = 0; i < cells_.size();) {
+    size_t end = i + 1;
+    while (end < cells_.size() && cells_[end] == cells_[end - 1] + 1) ++end;
+    device->DrawPrimitive(D3DPT_TRIANGLELIST, static_cast<UINT>(6 * cells_[i]),
+                          static_cast<UINT>(2 * (end - i)));
+    drawCalls += 1;
+    i = end;
+  }
+}

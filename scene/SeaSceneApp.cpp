@@ -1,0 +1,394 @@
+#include <windows.h>
+#include <d3d8.h>
+
+#include "scene/SeaSceneApp.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "ArchivePassword.h"
+#include "archive/MediaResource.h"
+#include "models/GeometryPool.h"
+#include "scene/ViewMatrices.h"
+#include "shell/Overlay.h"
+#include "shell/SettingsStore.h"
+#include "shell/TextureStore.h"
+
+namespace {
+
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, sizeof d);
+  return d;
+}
+
+const D3DMATRIX& AsD3D(const gfx::Matrix4& m) { return reinterpret_cast<const D3DMATRIX&>(m); }
+
+constexpr gfx::Vec3 kSunPoint{0.0f, 180.0f, 0.0f};
+
+}  // namespace
+
+SeaSceneApp::SeaSceneApp() {
+  // The glare's stored quad, in strip order.
+  const float corners[4][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, -1, 1, 1}, {1, 1, 1, 0}};
+  for (int i = 0; i < 4; ++i) {
+    glareVertices[i] = {corners[i][0], corners[i][1], 0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu,
+                        corners[i][2], corners[i][3]};
+  }
+  map.tracks = &tracks;
+  // MUSIC: the music player is built here.
+}
+
+SeaSceneApp::~SeaSceneApp() { map.Release(); }
+
+// ---- Names and settings ----
+
+void SeaSceneApp::SetNames() {
+  SetName(windowTitle, "Vellmar SS");
+  SetName(windowClass, "KV D3D SS");
+  overlayColour[0] = 0;
+  overlayColour[1] = 255;
+  overlayColour[2] = 0;
+  sfxOffered = false;
+  shots.list.count = 0;
+  surfaceCausticFrame = bottomCausticFrame = 0;
+  surfaceCausticCountdown = 0.55f;
+  bottomCausticCountdown = 0.7f;
+  glareAngle = 0.0f;
+  waveTime = 0.0f;
+}
+
+void SeaSceneApp::ReadSceneSettings() {
+  sceneSettings = sceneDefaults();
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  RegistryValueStore store(key);
+  readSceneSettings(store, sceneSettings);
+  RegCloseKey(key);
+}
+
+void SeaSceneApp::WriteSceneSettings() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
+    return;
+  }
+  RegistryValueStore store(key);
+  writeSceneSettings(store, sceneSettings);
+  RegFlushKey(key);
+  RegCloseKey(key);
+}
+
+void SeaSceneApp::RestoreSceneDefaults() { sceneSettings = sceneDefaults(); }
+
+bool SeaSceneApp::OceanShadersSupported() {
+  bool supported = false;
+  IDirect3D8* d3d = catalog.d3d;
+  D3DCAPS8 caps;
+  if (d3d && SUCCEEDED(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps))) {
+    supported = true;
+    if (!(caps.TextureOpCaps & D3DTEXOPCAPS_BUMPENVMAP)) supported = false;
+    if (FAILED(d3d->CheckDeviceFormat(caps.AdapterOrdinal, caps.DeviceType,
+                                      catalog.selection.format, 0, D3DRTYPE_TEXTURE,
+                                      D3DFMT_V8U8))) {
+      supported = false;
+    }
+    if (static_cast<uint32_t>(caps.VertexShaderVersion) < 0xFFFE0101u) supported = false;
+    if (static_cast<uint32_t>(caps.PixelShaderVersion) < 0xFFFF0104u) supported = false;
+  }
+  oceanShadersSupported = supported;
+  if (!supported) sceneSettings.SFRender = 1;
+  return supported;
+}
+
+// ---- Music ----
+
+void SeaSceneApp::StartScene() {
+  // MUSIC: the music player's volume from settings.MusicVolume, then its start with the saver
+  // window and the Music and SFX switches.
+}
+
+void SeaSceneApp::StopScene() {
+  // MUSIC: the music player stops when the Music or the SFX switch is on.
+}
+
+// ---- Device state ----
+
+HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
+  OceanShadersSupported();
+  fogColour = kFogColour;
+  if (!dev) return 0;
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+  dev->SetRenderState(D3DRS_FOGSTART, FloatBits(0.0f));
+  dev->SetRenderState(D3DRS_FOGEND, FloatBits(150.0f));
+  dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+  dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  dev->SetRenderState(D3DRS_FOGCOLOR, fogColour);
+
+  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+
+  dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  dev->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  dev->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  dev->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  dev->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+
+  for (DWORD stage = 0; stage < 4; ++stage) {
+    dev->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  }
+
+  dev->SetRenderState(D3DRS_ALPHAREF, 64);
+  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+  dev->SetRenderState(D3DRS_DITHERENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+
+  D3DMATERIAL8 material;
+  std::memset(&material, 0, sizeof material);
+  material.Diffuse = {0.9f, 0.9f, 0.9f, 0.9f};
+  material.Ambient = {0.75f, 0.75f, 0.75f, 0.75f};
+  material.Specular = {1.0f, 1.0f, 1.0f, 1.0f};
+  material.Power = 250.0f;
+  dev->SetMaterial(&material);
+
+  D3DLIGHT8 light;
+  std::memset(&light, 0, sizeof light);
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.8f, 0.8f, 0.8f, 0.0f};
+  light.Specular = {0.91f, 0.91f, 0.91f, 0.0f};
+  light.Ambient = {0.25f, 0.25f, 0.25f, 0.0f};
+  light.Direction = {-0.25f, -0.5f, 0.1f};
+  light.Range = 500.0f;
+  light.Attenuation0 = 1.0f;
+  light.Attenuation1 = 0.005f;
+  light.Attenuation2 = 0.0001f;
+  dev->SetLight(0, &light);
+  dev->LightEnable(0, TRUE);
+
+  gfx::Matrix4 identity;
+  gfx::MatrixIdentity(&identity);
+  dev->SetTransform(D3DTS_WORLD, &AsD3D(identity));
+  const gfx::Matrix4 projection = SceneProjection();
+  dev->SetTransform(D3DTS_PROJECTION, &AsD3D(projection));
+  return 0;
+}
+
+// ---- Scene objects ----
+
+bool SeaSceneApp::ExtractSceneEntry(const char* name, std::vector<uint8_t>& out) {
+  out.clear();
+  return extractEntry(sceneArchive, name, kArchivePassword, out);
+}
+
+HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));
+  shots.random = [] { return std::rand() & 0x7FFF; };
+  if (!sceneArchive.data) sceneArchive = openMediaResource(kSceneArchive);
+  const DetailLevelValues detail = detailLevelValues(sceneSettings.GrLevel);
+
+  std::vector<uint8_t> bytes;
+  if (ExtractSceneEntry("Data\\Sea_Bottom.eld", bytes)) {
+    seaBottom.Load(dev, "", bytes.data(), bytes.size());
+  }
+  bytes = {};
+
+  map.animationDistance = detail.animationDistance;
+  map.tracks = &tracks;
+  if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(dev, "", bytes.data(), bytes.size());
+  bytes = {};
+
+  if (ExtractSceneEntry("Data\\Cam_Track1.evd", bytes)) {
+    tracks.LoadTracks("", bytes.data(), bytes.size());
+  }
+  bytes = {};
+
+  PlaceInstances(map.instances(), map.instanceCount(), tracks);
+  shots.onCapture = [this] {
+    // FADE: the capture pass renders into the fade overlay's texture, then the fade restarts at
+    // full strength.
+    CapturePass(device);
+  };
+  shots.onStarted = [](gfx::Vec3) {
+    // RAYS: the light rays are placed anew around the new shot's start.
+  };
+  shots.Begin(tracks, map.instances(), map.instanceCount());
+
+  // RAYS: respawn flag and detail.rayCount rays, their buffers, started at the camera position.
+  // PLANKTON: detail.particleCapacity particles, emitted until the pool is full.
+  // DISTORTION: with sceneSettings.UEFF on, 41 x 41 points over 20 x 20 units, in the display
+  // and depth formats of the mode selection.
+  // FADE: created in the display and depth formats; alpha 0, speed 30, fading out.
+
+  // The sun glare's quad.
+  GeometryPool& pool = GeometryPool::Instance();
+  glareBuffer = pool.CreateVertexBuffer(0x152, 4);
+  if (glareBuffer >= 0) pool.FillVertices(glareBuffer, glareVertices, sizeof glareVertices);
+
+  // OCEAN: the complex ocean surface when sceneSettings.SFRender is 2 (its failure code is the
+  // result of this hook), the flat sea otherwise.
+  return 0;
+}
+
+HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
+  TextureStore& store = TextureStore::Instance();
+  std::vector<uint8_t> bytes;
+  auto load = [&](const char* name) {
+    if (!ExtractSceneEntry(name, bytes)) return -1;
+    const int handle = store.Load(bytes.data(), static_cast<UINT>(bytes.size()), name);
+    bytes = {};
+    return handle;
+  };
+  seaBottom.texture = load("Texture\\ground03.jpg");
+  // PLANKTON: "Texture\Plankton.jpg". RAYS: "Texture\Rays.BMP".
+  // CAUSTICS: the 32 frames "Texture\caust00.tga" ... "Texture\caust31.tga".
+  sunTexture = load("Texture\\Sun.jpg");
+  // OCEAN: "Texture\oceangradient.bmp", "Texture\Waterbump3.jpg", "Texture\mpcarentan_up.jpg"
+  // straight into textures of the ocean surface, then its bump map.
+  return 0;
+}
+
+int32_t SeaSceneApp::BottomCausticTexture() const {
+  // CAUSTICS: the handle of caustic picture bottomCausticFrame.
+  return -1;
+}
+
+// ---- Frame ----
+
+HRESULT SeaSceneApp::FrameMove(IDirect3DDevice8* dev, float elapsedMs) {
+  const float dt = elapsedMs * 0.01f;
+  // FADE: update while its alpha is above 0.
+  map.Update(dt);
+  // DISTORTION: update with sceneSettings.UEFF on.
+  glareAngle += dt;
+  if (glareAngle > 360.0f) glareAngle -= 360.0f;
+  // CAUSTICS: the surface cycle, then the bottom cycle.
+  // PLANKTON: emit up to the capacity, then update.
+  shots.Update(dt, tracks, map.instances(), map.instanceCount());
+  // RAYS: update with the camera position.
+
+  const CameraState& cam = shots.camera;
+  const gfx::Vec3 at = cam.position + LookDirection(cam.yaw, cam.pitch);
+  gfx::Matrix4 view;
+  LookAtViewMatrix(&view, cam.position, at, {0.0f, 1.0f, 0.0f});
+  if (dev) dev->SetTransform(D3DTS_VIEW, &AsD3D(view));
+  // OCEAN: with sceneSettings.SFRender 2, the ocean program's constants from this view.
+  return 0;
+}
+
+HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
+  if (!dev) return 0;
+  dev->BeginScene();
+  // DISTORTION: with sceneSettings.UEFF on and the distortion enabled, the scene goes into the
+  // distortion's texture (the render target and depth surface are remembered here).
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
+  ScenePass(dev);
+  // FADE: drawn while its alpha is above 0.
+  // DISTORTION: back to the remembered target, depth cleared, the distorted picture drawn.
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  ::DrawOverlay(dev, OverlayStateOf(*this));
+  dev->EndScene();
+  dev->Present(nullptr, nullptr, nullptr, nullptr);
+  return 0;
+}
+
+void SeaSceneApp::CapturePass(IDirect3DDevice8*) {
+  // FADE: only when the fade overlay is valid: BeginScene; remember the render target and
+  // depth surface; draw into the overlay's texture and depth surface (format 0x152, cleared to
+  // the fog colour and depth 1); the scene pass; restore the target and depth; EndScene.
+}
+
+void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
+  dev->SetVertexShader(0x152);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  // OCEAN: the ocean surface or the flat sea, a backdrop behind everything below.
+
+  dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  DrawSunGlare(dev);
+
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+  dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev->SetRenderState(D3DRS_AMBIENT, kSceneAmbient);
+  TextureStore& store = TextureStore::Instance();
+  store.Bind(1, BottomCausticTexture());
+  seaBottom.Draw(dev);
+
+  map.secondPassTexture = BottomCausticTexture();
+  map.Draw(dev);
+
+  store.Bind(1, -1);
+  dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+  // RAYS: drawn here. PLANKTON: drawn here with the camera's yaw and pitch.
+}
+
+void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
+  // Without its picture the glare would be two white squares: left out.
+  if (glareBuffer < 0 || sunTexture < 0) return;
+  D3DMATRIX world, view;
+  dev->GetTransform(D3DTS_WORLD, &world);
+  dev->GetTransform(D3DTS_VIEW, &view);
+  gfx::Matrix4 worldView;
+  gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
+                      reinterpret_cast<const gfx::Matrix4*>(&view));
+  const gfx::Vec3 s = TransformPoint(kSunPoint, worldView);
+  const float size = GlareSize(s);
+  const CameraState& cam = shots.camera;
+  const gfx::Matrix4 m = SunBillboardMatrix(cam.yaw, cam.pitch, size, size);
+  GeometryPool& pool = GeometryPool::Instance();
+  const float angles[2] = {glareAngle + cam.yaw, cam.yaw - glareAngle};
+  for (float angle : angles) {
+    auto* out = static_cast<BottomVertex*>(pool.LockVertices(glareBuffer));
+    if (!out) return;
+    const float theta = angle * 0.0174532925f, c = std::cos(theta), sn = std::sin(theta);
+    for (int i = 0; i < 4; ++i) {
+      const float x = glareVertices[i].x, y = glareVertices[i].y;
+      const float xr = x * c - y * sn, yr = x * sn + y * c;
+      out[i].x = xr * m.m[0][0] + yr * m.m[1][0] + m.m[3][0] + kSunPoint.x;
+      out[i].y = xr * m.m[0][1] + yr * m.m[1][1] + m.m[3][1] + kSunPoint.y;
+      out[i].z = xr * m.m[0][2] + yr * m.m[1][2] + m.m[3][2] + kSunPoint.z;
+      out[i].u = glareVertices[i].u;
+      out[i].v = glareVertices[i].v;
+    }
+    pool.UnlockVertices(glareBuffer);
+    TextureStore::Instance().Bind(0, sunTexture);
+    pool.BindVertices(0, glareBuffer);
+    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  }
+}
+
+HRESULT SeaSceneApp::DeleteSceneObjects() {
+  map.Release();
+  return 0;
+}

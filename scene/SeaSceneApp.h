@@ -1,0 +1,81 @@
+#pragma once
+// The sea scene: the program's one application object. It overrides the shell's hooks and owns
+// every object of the underwater scene for the whole run.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "archive/MediaArchive.h"
+#include "models/BottomGrid.h"
+#include "models/SceneMap.h"
+#include "models/SeaBottom.h"
+#include "scene/CameraTrackSet.h"
+#include "scene/SceneSettings.h"
+#include "scene/ShotList.h"
+#include "shell/SaverApp.h"
+
+class SeaSceneApp : public SaverApp {
+ public:
+  static constexpr int kSceneArchive = 453;
+  static constexpr D3DCOLOR kFogColour = 0xFF0F88C8;
+  static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
+
+  SeaSceneApp();
+  ~SeaSceneApp() override;
+
+  void SetNames() override;
+  void ReadSceneSettings() override;
+  void WriteSceneSettings() override;
+  void RestoreSceneDefaults() override;
+  void StartScene() override;
+  void StopScene() override;
+  HRESULT InitDeviceState(IDirect3DDevice8* device) override;
+  HRESULT CreateSceneObjects(IDirect3DDevice8* device) override;
+  HRESULT LoadSceneTextures(IDirect3DDevice8* device) override;
+  HRESULT FrameMove(IDirect3DDevice8* device, float elapsedMs) override;
+  HRESULT Render(IDirect3DDevice8* device) override;
+  HRESULT DeleteSceneObjects() override;
+
+  // Whether the shader-driven ocean can run on adapter 0 in the current mode; false forces the
+  // simple sea surface for this run.
+  bool OceanShadersSupported();
+
+  // The passes of a frame.
+  void ScenePass(IDirect3DDevice8* device);
+  void CapturePass(IDirect3DDevice8* device);
+  void DrawSunGlare(IDirect3DDevice8* device);
+
+  // Takes an entry out of the scene archive; false (and out empty) when it is missing or damaged.
+  bool ExtractSceneEntry(const char* name, std::vector<uint8_t>& out);
+  // Where the scene's entries come from: resource 453 of the executable, unless a test or a
+  // tool sets other bytes first.
+  ArchiveView sceneArchive{nullptr, 0};
+
+  // State.
+  SceneSettings sceneSettings;
+  bool oceanShadersSupported = false;
+  D3DCOLOR fogColour = kFogColour;
+  float waveTime = 0.0f;
+  float glareAngle = 0.0f;
+
+  SeaBottom seaBottom;
+  CameraTrackSet tracks;
+  SceneMap map;
+  ShotDirector shots;  // the shot list, its cursor and the camera
+
+  // Sun glare: the stored quad, its buffer and the picture.
+  BottomVertex glareVertices[4];
+  int32_t glareBuffer = -1;
+  int32_t sunTexture = -1;
+
+  // The effects' state that the frame relies on.
+  int32_t surfaceCausticFrame = 0, bottomCausticFrame = 0;
+  float surfaceCausticCountdown = 0.55f, bottomCausticCountdown = 0.7f;
+  // The TextureStore handle of the sea bottom's caustic picture of the moment (-1: none).
+  int32_t BottomCausticTexture() const;
+
+  // Figures of the last frame: triangles submitted by the scene pass.
+  int32_t lastFrameTriangles = 0;
+};

@@ -1,0 +1,74 @@
+#include "scene/ViewMatrices.h"
+
+#include <cmath>
+
+using gfx::Vec3;
+
+namespace {
+constexpr float kRadians = 0.0174532925f;
+}
+
+int32_t LookAtViewMatrix(gfx::Matrix4* out, Vec3 eye, Vec3 at, Vec3 up) {
+  gfx::MatrixIdentity(out);
+  Vec3 f = at - eye;
+  const float fl = gfx::Length(f);
+  if (!(fl >= 1e-6f)) return kInvalidArg;
+  f = f * (1.0f / fl);
+  Vec3 u = up - f * gfx::Dot(up, f);
+  if (!(gfx::Length(u) >= 1e-6f)) u = Vec3{0, 1, 0} - f * f.y;
+  if (!(gfx::Length(u) >= 1e-6f)) u = Vec3{0, 0, 1} - f * f.z;
+  if (!(gfx::Length(u) >= 1e-6f)) return kInvalidArg;
+  u = u * (1.0f / gfx::Length(u));
+  const Vec3 r = gfx::Cross(u, f);
+  out->m[0][0] = r.x, out->m[0][1] = u.x, out->m[0][2] = f.x, out->m[0][3] = 0;
+  out->m[1][0] = r.y, out->m[1][1] = u.y, out->m[1][2] = f.y, out->m[1][3] = 0;
+  out->m[2][0] = r.z, out->m[2][1] = u.z, out->m[2][2] = f.z, out->m[2][3] = 0;
+  out->m[3][0] = -gfx::Dot(eye, r), out->m[3][1] = -gfx::Dot(eye, u);
+  out->m[3][2] = -gfx::Dot(eye, f), out->m[3][3] = 1;
+  return 0;
+}
+
+Vec3 LookDirection(float yaw, float pitch) {
+  const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
+  return {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
+}
+
+gfx::Matrix4 SunBillboardMatrix(float yaw, float pitch, float sx, float sy) {
+  gfx::Matrix4 scale, rx, ry, t, out;
+  gfx::MatrixIdentity(&scale);
+  scale.m[0][0] = sx, scale.m[1][1] = sy, scale.m[2][2] = 0.0f;
+  const float a = -pitch * kRadians, ca = std::cos(a), sa = std::sin(a);
+  rx = {{{1, 0, 0, 0}, {0, ca, sa, 0}, {0, -sa, ca, 0}, {0, 0, 0, 1}}};
+  const float b = (90.0f - yaw) * kRadians, cb = std::cos(b), sb = std::sin(b);
+  ry = {{{cb, 0, -sb, 0}, {0, 1, 0, 0}, {sb, 0, cb, 0}, {0, 0, 0, 1}}};
+  gfx::MatrixMultiply(&t, &scale, &rx);
+  gfx::MatrixMultiply(&out, &t, &ry);
+  return out;
+}
+
+gfx::Matrix4 SceneProjection() {
+  gfx::Matrix4 m;
+  gfx::MatrixIdentity(&m);
+  const float zn = 0.05f, zf = 100.0f;
+  const float s = 1.0f / std::tan(0.57595865f);
+  m.m[0][0] = s;
+  m.m[1][1] = s;
+  m.m[2][2] = zf / (zf - zn);
+  m.m[2][3] = 1.0f;
+  m.m[3][2] = -zn * zf / (zf - zn);
+  return m;
+}
+
+float GlareSize(Vec3 s) {
+  // Behind the camera (also straight behind, where the angle below would come out as -0).
+  if (!(s.z > 0.0f)) return 90.0f;
+  const float a = std::atan(std::sqrt(s.x * s.x + s.y * s.y) / s.z) * 57.29577951f;
+  if (a >= 0.0f && a < 35.0f) return 90.0f + 60.0f * (35.0f - a) / 35.0f;
+  return 90.0f;
+}
+
+Vec3 TransformPoint(Vec3 p, const gfx::Matrix4& m) {
+  return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}

@@ -1,0 +1,119 @@
+#include "scene/ViewMatrices.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using gfx::Vec3;
+
+namespace {
+
+void ExpectVec(Vec3 a, Vec3 b, float tol = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, tol);
+  EXPECT_NEAR(a.y, b.y, tol);
+  EXPECT_NEAR(a.z, b.z, tol);
+}
+
+bool IsIdentity(const gfx::Matrix4& m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
+// The projected point (x/w, y/w, z/w) of a view-space point.
+Vec3 Project(Vec3 p, const gfx::Matrix4& m) {
+  const float x = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
+  const float y = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
+  const float z = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
+  const float w = p.x * m.m[0][3] + p.y * m.m[1][3] + p.z * m.m[2][3] + m.m[3][3];
+  return {x / w, y / w, z / w};
+}
+
+}  // namespace
+
+TEST(LookAt, PutsTheTargetOnThePositiveZAxis) {
+  gfx::Matrix4 v;
+  const Vec3 eye{10, 20, 30}, at{13, 24, 30};
+  ASSERT_EQ(LookAtViewMatrix(&v, eye, at, {0, 1, 0}), 0);
+  ExpectVec(TransformPoint(eye, v), {0, 0, 0});
+  ExpectVec(TransformPoint(at, v), {0, 0, 5});
+  // Left-handed: +x of the view is to the right of the look direction (here -z of the world).
+  const Vec3 right = TransformPoint(eye + Vec3{0, 0, -1}, v);
+  EXPECT_NEAR(right.x, 1.0f, 1e-4f);
+  // Up stays up.
+  EXPECT_GT(TransformPoint(eye + Vec3{0, 1, 0}, v).y, 0.0f);
+}
+
+TEST(LookAt, FallsBackWhenUpIsUnusableAndRefusesNoDirection) {
+  struct Case {
+    const char* what;
+    Vec3 at, up;
+    Vec3 expectedUp;  // the world direction that maps to view +y
+  } cases[] = {
+      {"up along the view", {5, 0, 0}, {1, 0, 0}, {0, 1, 0}},
+      {"up zero", {5, 0, 0}, {0, 0, 0}, {0, 1, 0}},
+      {"looking straight up", {0, 5, 0}, {0, 1, 0}, {0, 0, 1}},
+      {"looking straight down", {0, -5, 0}, {0, 1, 0}, {0, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    gfx::Matrix4 v;
+    ASSERT_EQ(LookAtViewMatrix(&v, {0, 0, 0}, c.at, c.up), 0) << c.what;
+    ExpectVec({v.m[0][1], v.m[1][1], v.m[2][1]}, c.expectedUp);
+  }
+  gfx::Matrix4 v;
+  v.m[0][1] = 7;
+  EXPECT_EQ(LookAtViewMatrix(&v, {1, 2, 3}, {1, 2, 3}, {0, 1, 0}), kInvalidArg);
+  EXPECT_TRUE(IsIdentity(v));
+}
+
+TEST(SunBillboard, ExampleCornerAndNormal) {
+  const gfx::Matrix4 m = SunBillboardMatrix(0, 0, 1, 1);
+  ExpectVec(TransformPoint({1, 1, 0}, m), {0, 1, -1});
+  // The quad's normal (0, 0, 1) turns with the quad's axes (the scale flattens the third row
+  // itself): x axis cross y axis.
+  const Vec3 xAxis = {m.m[0][0], m.m[0][1], m.m[0][2]}, yAxis = {m.m[1][0], m.m[1][1], m.m[1][2]};
+  ExpectVec(gfx::Cross(xAxis, yAxis), {1, 0, 0});
+  // A quad of any yaw and pitch faces the look direction and has the asked half-sizes.
+  const float yaws[] = {0, 37, 180, 300}, pitches[] = {0, -30, 60};
+  for (float yaw : yaws) {
+    for (float pitch : pitches) {
+      const gfx::Matrix4 b = SunBillboardMatrix(yaw, pitch, 3, 5);
+      const Vec3 x{b.m[0][0], b.m[0][1], b.m[0][2]}, y{b.m[1][0], b.m[1][1], b.m[1][2]};
+      EXPECT_NEAR(gfx::Length(x), 3.0f, 1e-4f);
+      EXPECT_NEAR(gfx::Length(y), 5.0f, 1e-4f);
+      const Vec3 look = LookDirection(yaw, pitch);
+      EXPECT_NEAR(gfx::Dot(x, look), 0.0f, 1e-4f);
+      EXPECT_NEAR(gfx::Dot(y, look), 0.0f, 1e-4f);
+    }
+  }
+}
+
+TEST(SunGlare, SizeGrowsAsTheViewTurnsToTheSun) {
+  struct Case {
+    Vec3 sun;
+    float size;
+  } cases[] = {
+      {{0, 0, 50}, 150.0f},                                   // straight ahead
+      {{std::tan(0.6108652f) * 50, 0, 50}, 90.0f},            // 35 degrees off
+      {{std::tan(0.3054326f) * 50, 0, 50}, 120.0f},           // 17.5 degrees off
+      {{0, 10, -50}, 90.0f},                                  // behind the camera
+      {{0, 0, -50}, 90.0f},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(GlareSize(c.sun), c.size, 0.01f) << c.sun.x;
+}
+
+TEST(Projection, SixtySixDegreesAndADepthRangeBeyondTheFarPlane) {
+  const gfx::Matrix4 p = SceneProjection();
+  EXPECT_NEAR(p.m[0][0], 1.5398650f, 1e-5f);
+  EXPECT_NEAR(p.m[1][1], 1.5398650f, 1e-5f);
+  EXPECT_EQ(p.m[2][3], 1.0f);
+  EXPECT_EQ(p.m[3][3], 1.0f);
+  // 150 units ahead: inside (z/w below 1); 3000 ahead: clipped; 0.05 ahead: the near plane.
+  EXPECT_LT(Project({0, 0, 150}, p).z, 1.0f);
+  EXPECT_GT(Project({0, 0, 3000}, p).z, 1.0f);
+  EXPECT_NEAR(Project({0, 0, 2099}, p).z, 1.0f, 1e-3f);
+  EXPECT_GE(Project({0, 0, 0.05f}, p).z, -1e-4f);
+  // A point at the edge of the 66-degree cone lands at the edge of the viewport.
+  EXPECT_NEAR(Project({std::tan(0.57595865f) * 10, 0, 10}, p).x, 10.0f / 11.0f, 1e-3f);
+}
