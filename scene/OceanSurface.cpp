@@ -77,10 +77,37 @@ void BuildBumpTexels(const uint8_t* source, int sourcePitch, int width, int heig
   }
 }
 
-void FlatSea::BuildVertices(MeshVertex out[6]) {
+void FlatSea::BuildCorners(MeshVertex out[6]) {
   const float s = kHalfSize, e = 0.004f, E = 19.996f;
   const float corners[6][4] = {{-s, -s, E, E}, {s, -s, e, E}, {s, s, e, e},
                                {s, s, e, e},   {-s, s, E, e}, {-s, -s, E, E}};
   for (int k = 0; k < 6; ++k)
     out[k] = MeshVertex{corners[k][0], 100.0f, corners[k][1], 0.0f, 0.0f, -1.0f, kColour, corners[k][2], corners[k][3]};
+}
+
+void FlatSea::BuildVertices(MeshVertex out[kVertexCount]) {
+  MeshVertex c[6];
+  BuildCorners(c);
+  // Position and texture coordinates are linear across the quad: x and u from corner 0 to 1,
+  // z and v from corner 1 to 2.
+  auto at = [&](float fx, float fz) {
+    MeshVertex v = c[0];
+    v.x = c[0].x + (c[1].x - c[0].x) * fx;
+    v.u = c[0].u + (c[1].u - c[0].u) * fx;
+    v.z = c[1].z + (c[2].z - c[1].z) * fz;
+    v.v = c[1].v + (c[2].v - c[1].v) * fz;
+    return v;
+  };
+  int n = 0;
+  for (int i = 0; i < kCells; ++i)
+    for (int j = 0; j < kCells; ++j) {
+      const float x0 = static_cast<float>(j) / kCells, x1 = static_cast<float>(j + 1) / kCells;
+      const float z0 = static_cast<float>(i) / kCells, z1 = static_cast<float>(i + 1) / kCells;
+      out[n++] = at(x0, z0);
+      out[n++] = at(x1, z0);
+      out[n++] = at(x1, z1);
+      out[n++] = at(x1, z1);
+      out[n++] = at(x0, z1);
+      out[n++] = at(x0, z0);
+    }
 }

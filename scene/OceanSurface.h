@@ -88,8 +88,16 @@ class FlatSea {
  public:
   static constexpr float kHalfSize = 275.0f;
   static constexpr uint32_t kColour = 0xFF0F6EBEu;
-  // Two triangles at height 100 facing down, the caustic picture repeated 20 times across.
-  static void BuildVertices(MeshVertex out[6]);
+  // The quad is drawn as a grid of cells: two triangles as large as the whole sea vanish
+  // where a corner lies far behind the camera (some rasterisers drop them whole); cells keep
+  // exactly the picture of the quad.
+  static constexpr int kCells = 10;
+  static constexpr int kVertexCount = kCells * kCells * 6;
+  // The quad at height 100 facing down, the caustic picture repeated 20 times across: its six
+  // corner vertices (two triangles).
+  static void BuildCorners(MeshVertex out[6]);
+  // The same surface as kCells x kCells cells of two triangles each, wound like the corners.
+  static void BuildVertices(MeshVertex out[kVertexCount]);
 
   long Build(IDirect3DDevice8* device);
   // Draws the quad with the caustic picture (a TextureStore handle) on stage 0.

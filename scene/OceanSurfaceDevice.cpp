@@ -169,10 +169,10 @@ long OceanSurface::BuildBumpMap(IDirect3DDevice8* device) {
 
 long FlatSea::Build(IDirect3DDevice8* /*device*/) {
   GeometryPool& pool = GeometryPool::Instance();
-  if (buffer_ < 0) buffer_ = pool.CreateVertexBuffer(kMeshVertexFormat, 6);
-  MeshVertex quad[6];
-  BuildVertices(quad);
-  pool.FillVertices(buffer_, quad, sizeof quad);
+  if (buffer_ < 0) buffer_ = pool.CreateVertexBuffer(kMeshVertexFormat, kVertexCount);
+  static MeshVertex cells[kVertexCount];
+  BuildVertices(cells);
+  pool.FillVertices(buffer_, cells, sizeof cells);
   return 0;
 }
 
@@ -180,7 +180,7 @@ void FlatSea::Draw(IDirect3DDevice8* device, int causticTexture) {
   if (device == nullptr) return;
   TextureStore::Instance().Bind(0, causticTexture);
   GeometryPool::Instance().BindVertices(0, buffer_);
-  device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2);
+  device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kVertexCount / 3);
 }
 
 long SeaSurface::Build(IDirect3DDevice8* device, const ArchiveView& archive, const char* password, int& sfRender,

@@ -13,6 +13,7 @@
 #include "scene/Caustics.h"
 #include "scene/OceanSurface.h"
 #include "scene/UnderwaterDistortion.h"
+#include "scene/UnderwaterEffects.h"
 
 namespace {
 
@@ -270,18 +271,54 @@ TEST(BuildBumpTexels, WrapsAndTruncatesTowardsZero) {
   EXPECT_EQ(0, U(2, 0));
 }
 
-TEST(FlatSea, QuadRepeatsTheCausticTwentyTimes) {
+TEST(FlatSea, QuadRepeatsTheCausticTwentyTimesAcrossItsCells) {
   MeshVertex v[6];
-  FlatSea::BuildVertices(v);
+  FlatSea::BuildCorners(v);
   EXPECT_FLOAT_EQ(-275.0f, v[0].x);
   EXPECT_FLOAT_EQ(19.996f, v[0].u);
   EXPECT_FLOAT_EQ(0.004f, v[2].v);
   EXPECT_FLOAT_EQ(275.0f, v[4].z);
-  for (const MeshVertex& m : v) {
+  std::vector<MeshVertex> cells(FlatSea::kVertexCount);
+  FlatSea::BuildVertices(cells.data());
+  // The first cell starts at corner 0, the last ends at corner 2 (= corner 3).
+  EXPECT_FLOAT_EQ(v[0].x, cells[0].x);
+  EXPECT_FLOAT_EQ(v[0].u, cells[0].u);
+  EXPECT_NEAR(v[2].z, cells[FlatSea::kVertexCount - 4].z, 1e-3);
+  EXPECT_NEAR(v[2].v, cells[FlatSea::kVertexCount - 4].v, 1e-5);
+  EXPECT_NEAR(-275.0f + 55.0f, cells[1].x, 1e-3);  // one cell is a tenth of the quad
+  EXPECT_NEAR(19.996f - 1.9992f, cells[1].u, 1e-4);
+  for (const MeshVertex& m : cells) {
     EXPECT_FLOAT_EQ(100.0f, m.y);
     EXPECT_FLOAT_EQ(-1.0f, m.nz);
     EXPECT_EQ(0xFF0F6EBEu, m.colour);
+    // Texture coordinates follow the positions linearly, as on the single quad.
+    EXPECT_NEAR(19.996f - (m.x + 275.0f) / 550.0f * 19.992f, m.u, 1e-3);
+    EXPECT_NEAR(19.996f - (m.z + 275.0f) / 550.0f * 19.992f, m.v, 1e-3);
   }
+}
+
+TEST(Plankton, SownByDetailLevel) {
+  struct Case {
+    int detail, capacity, rays;
+  } cases[] = {{1, 600, 10}, {2, 900, 20}, {3, 1200, 30}, {0, 600, 10}, {7, 1200, 30}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.capacity, underwater::PlanktonCapacity(c.detail));
+    EXPECT_EQ(c.rays, underwater::RayCount(c.detail));
+  }
+  static ParticleSystem p;
+  p.Init(600);
+  underwater::FillPlankton(p, true, FixedRandom);
+  EXPECT_EQ(600, p.ActiveCount());
+  const Particle& first = p.At(0);
+  EXPECT_NEAR(30.0f + 120.0f * 16384 / 32767.0f, first.lifetime, 1e-3);
+  EXPECT_FLOAT_EQ(0.0f, first.fadeStart);
+  EXPECT_NEAR(40.0f, first.y, 0.01f);
+  p.Update(200.0f);  // every one expires
+  EXPECT_EQ(0, p.ActiveCount());
+  underwater::FillPlankton(p, false, FixedRandom);
+  EXPECT_EQ(600, p.ActiveCount());
+  EXPECT_FLOAT_EQ(150.0f, p.At(599).lifetime);
+  EXPECT_FLOAT_EQ(120.0f, p.At(599).fadeStart);
 }
 
 }  // namespace
