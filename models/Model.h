@@ -109,6 +109,8 @@ class Model {
   ~Model() { Release(); }
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
+  Model(Model&&) = default;
+  Model& operator=(Model&&) = default;
 
   // Windows only. Builds the model from an EMD file's bytes, or when bytes is null from the
   // file `name` on disk (a missing file writes "Couldn't open the model file." to stderr), and
@@ -118,6 +120,10 @@ class Model {
   // Windows only. Each material's texture from archive 453 into the TextureStore; -1 when the
   // entry is missing. Harmless on an empty model.
   void LoadTextures();
+  // The same with the texture bytes found by `source` (true and the bytes in `out` when the
+  // entry named exists) instead of archive 453.
+  using TextureSource = bool (*)(void* context, const char* entryName, std::vector<uint8_t>& out);
+  void LoadTextures(TextureSource source, void* context);
   // Windows only. Skins into the vertex buffers (SkinVertices, then uploads every animated mesh).
   void Skin();
   // Windows only. Draws the model as placed (see above).

@@ -73,13 +73,26 @@ void Model::CreateBuffers() {
   }
 }
 
+namespace {
+
+bool FromSceneArchive(void* context, const char* name, std::vector<uint8_t>& out) {
+  return extractEntry(*static_cast<const ArchiveView*>(context), name, kArchivePassword, out);
+}
+
+}  // namespace
+
 void Model::LoadTextures() {
   if (materials_.empty()) return;
-  const ArchiveView view = openMediaResource(kSceneArchive);
+  ArchiveView view = openMediaResource(kSceneArchive);
+  LoadTextures(&FromSceneArchive, &view);
+}
+
+void Model::LoadTextures(TextureSource source, void* context) {
+  if (source == nullptr) return;
   TextureStore& store = TextureStore::Instance();
   std::vector<uint8_t> bytes;
   for (ModelMaterial& m : materials_) {
-    if (!extractEntry(view, m.texturePath, kArchivePassword, bytes)) continue;
+    if (!source(context, m.texturePath, bytes)) continue;
     m.textureHandle = store.Load(bytes.data(), static_cast<UINT>(bytes.size()), m.texturePath);
     std::vector<uint8_t>().swap(bytes);
   }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "models/ModelReader.h"
 
@@ -127,6 +128,28 @@ void Joint::Sample(int clip, uint32_t t, float position[3], gfx::Quaternion* rot
       if (f != 0.0f) *rotation = Slerp(*rotation, {b.x, b.y, b.z, b.w}, f);
     }
   }
+}
+
+Skeleton::Skeleton(Skeleton&& other) noexcept
+    : Joint(std::move(other)),
+      loaded_(other.loaded_),
+      joints_(std::move(other.joints_)),
+      clips_(std::move(other.clips_)),
+      order_(std::move(other.order_)) {
+  other.Release();
+}
+
+Skeleton& Skeleton::operator=(Skeleton&& other) noexcept {
+  if (this != &other) {
+    Release();
+    Joint::operator=(std::move(other));
+    loaded_ = other.loaded_;
+    joints_ = std::move(other.joints_);
+    clips_ = std::move(other.clips_);
+    order_ = std::move(other.order_);
+    other.Release();
+  }
+  return *this;
 }
 
 uint32_t Skeleton::ClipLength(int clip) const {

@@ -95,6 +95,10 @@ class Skeleton : public Joint {
   ~Skeleton() override { Release(); }
   Skeleton(const Skeleton&) = delete;
   Skeleton& operator=(const Skeleton&) = delete;
+  // Moving keeps the joints where they are (the references between them stay valid); the
+  // source is left empty and not loaded.
+  Skeleton(Skeleton&& other) noexcept;
+  Skeleton& operator=(Skeleton&& other) noexcept;
 
   // Reads an ESA file from `bytes` (size bytes), or, when bytes is null, the file `name` from
   // disk. True when the skeleton is loaded. A file that cannot be opened or does not fit (see

@@ -1,5 +1,5 @@
 // seacontent: generates every model, animation, texture and data file of the sea scene.
-//   seacontent OUTDIR
+//   seacontent OUTDIR   (or --list: the entry names, one a line)
 // Each archive entry "Folder\name" is written to OUTDIR/Folder/name. Deterministic: fixed
 // seeds, no clock, no environment.
 #include <cstdio>
@@ -11,8 +11,12 @@
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: seacontent OUTDIR\n");
+    std::fprintf(stderr, "usage: seacontent OUTDIR | --list\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--list") {
+    for (const content::ContentFile& f : content::GenerateAll()) std::printf("%s\n", f.entry.c_str());
+    return 0;
   }
   const std::filesystem::path root = argv[1];
   const std::vector<content::ContentFile> files = content::GenerateAll();

@@ -76,7 +76,9 @@ TEST_F(Media453, HoldsEveryEntrySortedCompressedAndEncrypted) {
   ASSERT_EQ(files.size(), manifest_.size());
   for (size_t i = 0; i < files.size(); ++i) {
     EXPECT_EQ(files[i], manifest_[i].entry);
-    if (i > 0) EXPECT_LT(Upper(files[i - 1]), Upper(files[i]));
+    if (i > 0) {
+      EXPECT_LT(Upper(files[i - 1]), Upper(files[i]));
+    }
   }
 }
 

@@ -1,0 +1,270 @@
+// Every generated model, animation, map, bottom and track file read back through the saver's
+// own readers: the same counts, bounds and key times, within the format's 16-bit limits and
+// the scene's budgets; the entry list the build packs is exactly what the generator makes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "models/BottomGrid.h"
+#include "models/MapInstances.h"
+#include "models/Model.h"
+#include "models/Skeleton.h"
+#include "scene/CameraTrackSet.h"
+#include "tools/seacontent/Content.h"
+#include "tools/seacontent/Models.h"
+#include "tools/seacontent/Scene.h"
+
+using namespace content;
+
+namespace {
+
+const std::vector<GeneratedModel>& Models() {
+  static const std::vector<GeneratedModel> models = MakeAllModels();
+  return models;
+}
+
+const Scene& TheScene() {
+  static const Scene scene = MakeScene(Models());
+  return scene;
+}
+
+const GeneratedModel& Find(const std::string& name) {
+  for (const GeneratedModel& m : Models())
+    if (m.name == name) return m;
+  static GeneratedModel none;
+  return none;
+}
+
+TEST(Content, EntryListMatchesWhatTheGeneratorMakes) {
+  std::ifstream in(std::string(VELLMAR_SOURCE_DIR) + "/tools/seacontent/entries.txt");
+  std::vector<std::string> listed;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) listed.push_back(line);
+  std::vector<std::string> made;
+  std::set<std::string> unique;
+  for (const ContentFile& f : GenerateAll()) {
+    made.push_back(f.entry);
+    EXPECT_TRUE(unique.insert(f.entry).second) << "twice: " << f.entry;
+    EXPECT_FALSE(f.bytes.empty()) << f.entry;
+  }
+  EXPECT_EQ(listed, made);
+}
+
+TEST(Content, GenerationIsDeterministic) {
+  const std::vector<ContentFile> a = GenerateAll(), b = GenerateAll();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) EXPECT_TRUE(a[i].bytes == b[i].bytes) << a[i].entry;
+}
+
+TEST(Content, EveryModelReadsBackWithItsCountsBoundsAndTextures) {
+  std::set<std::string> textures;
+  for (const ContentFile& f : GenerateAll()) textures.insert(f.entry);
+  for (const GeneratedModel& g : Models()) {
+    SCOPED_TRACE(g.name);
+    const std::vector<unsigned char> bytes = WriteEmd(g.emd);
+    Model model;
+    std::string reason;
+    ASSERT_EQ(model.Parse(bytes.data(), bytes.size(), &reason), kModelOk) << reason;
+    ASSERT_EQ(model.MeshCount(), int(g.emd.meshes.size()));
+    ASSERT_EQ(model.MaterialCount(), int(g.emd.textures.size()));
+    Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    size_t triangles = 0;
+    for (int i = 0; i < model.MeshCount(); ++i) {
+      const EmdMesh& src = g.emd.meshes[size_t(i)];
+      const ModelMesh& m = model.Mesh(i);
+      ASSERT_LE(src.positions.size(), 65535u);
+      EXPECT_EQ(m.vertexCount, src.positions.size());
+      EXPECT_EQ(m.faceCount, src.faces.size());
+      EXPECT_EQ(m.texCoordCount, src.uvs.size());
+      EXPECT_EQ(m.gpuVertexCount, src.uvs.size());
+      EXPECT_EQ(m.boneLinks.size(), src.boneLinks.size());
+      EXPECT_EQ(m.materialIndex, src.material);
+      triangles += src.faces.size();
+      for (size_t k = 0; k < src.positions.size(); ++k) {
+        const Vec3 p = src.positions[k];
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+        EXPECT_NEAR(Length(src.normals[k]), 1.0f, 1e-3f) << "vertex " << k;
+      }
+      // Each linked vertex's weights add up to one, so skinning keeps it in place at rest.
+      std::map<uint32_t, float> sum;
+      for (const auto& list : src.boneLinks)
+        for (const auto& link : list) sum[link.first] += link.second;
+      for (const auto& s : sum) EXPECT_NEAR(s.second, 1.0f, 1e-4f) << "vertex " << s.first;
+      // Alpha flag by the texture name.
+      if (src.material >= 0) {
+        const std::string& t = g.emd.textures[size_t(src.material)];
+        EXPECT_EQ(m.alpha, t.back() == 'a');
+      }
+    }
+    EXPECT_FLOAT_EQ(model.BoundsMin()[0], lo.x);
+    EXPECT_FLOAT_EQ(model.BoundsMin()[1], lo.y);
+    EXPECT_FLOAT_EQ(model.BoundsMin()[2], lo.z);
+    EXPECT_FLOAT_EQ(model.BoundsMax()[0], hi.x);
+    EXPECT_FLOAT_EQ(model.BoundsMax()[1], hi.y);
+    EXPECT_FLOAT_EQ(model.BoundsMax()[2], hi.z);
+    // Budgets: fish a few hundred to 1500 triangles, the ship under 12000.
+    if (g.name.rfind("Fish", 0) == 0 || g.name == "Shark") {
+      EXPECT_GE(triangles, 300u);
+      EXPECT_LE(triangles, 1500u);
+    }
+    EXPECT_LT(triangles, 12000u);
+    for (const std::string& t : g.emd.textures) EXPECT_TRUE(textures.count("Texture\\" + t)) << t;
+  }
+}
+
+TEST(Content, AnimationsLoopAndReadBackWithTheirKeyTimes) {
+  int animated = 0;
+  for (const GeneratedModel& g : Models()) {
+    if (!g.animated) continue;
+    SCOPED_TRACE(g.name);
+    ++animated;
+    const std::vector<unsigned char> bytes = WriteEsa(g.esa);
+    Skeleton s;
+    ASSERT_TRUE(s.Load("", bytes.data(), bytes.size()));
+    ASSERT_EQ(s.JointCount(), int(g.esa.joints.size()));
+    ASSERT_EQ(s.ClipCount(), 1);
+    const uint32_t length = s.ClipLength(0);
+    EXPECT_EQ(length, g.esa.clips[0].length);
+    EXPECT_EQ(s.ClipFlags(0), 0u);  // absolute mode
+    for (int j = 0; j < s.JointCount(); ++j) {
+      const JointTrack* t = s.JointAt(j).Track(0);
+      ASSERT_NE(t, nullptr);
+      ASSERT_GE(t->positionKeys.size(), 2u);
+      EXPECT_EQ(t->positionKeys.front().time, 0u);
+      EXPECT_EQ(t->positionKeys.back().time, length);
+      EXPECT_EQ(t->rotationKeys.back().time, length);
+      const ::PositionKey& a = t->positionKeys.front();
+      const ::PositionKey& b = t->positionKeys.back();
+      EXPECT_EQ(a.x, b.x);
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(a.z, b.z);
+      EXPECT_EQ(t->rotationKeys.front().w, t->rotationKeys.back().w);
+      for (size_t k = 1; k < t->positionKeys.size(); ++k) EXPECT_LT(t->positionKeys[k - 1].time, t->positionKeys[k].time);
+    }
+    // Skinning moves the model between two times of the clip.
+    Model model;
+    const std::vector<unsigned char> emd = WriteEmd(g.emd);
+    ASSERT_EQ(model.Parse(emd.data(), emd.size()), kModelOk);
+    ASSERT_TRUE(model.GetSkeleton().Load("", bytes.data(), bytes.size()));
+    std::vector<std::vector<MeshVertex>> poses;
+    for (float t : {float(length) * 0.1f, float(length) * 0.45f}) {
+      model.SetAnimTime(t);
+      ASSERT_TRUE(model.SkinVertices());
+      std::vector<MeshVertex> all;
+      for (int i = 0; i < model.MeshCount(); ++i)
+        all.insert(all.end(), model.Mesh(i).gpuVertices.begin(), model.Mesh(i).gpuVertices.end());
+      poses.push_back(all);
+    }
+    float moved = 0;
+    for (size_t i = 0; i < poses[0].size(); ++i)
+      moved = std::max(moved, std::fabs(poses[0][i].x - poses[1][i].x) + std::fabs(poses[0][i].z - poses[1][i].z));
+    EXPECT_GT(moved, 0.01f);
+  }
+  EXPECT_GE(animated, 6);  // 3 fish, the shark, 2 seaweeds, the sails
+}
+
+TEST(Content, SeaBottomReadsBackAndFacesUp) {
+  const std::vector<unsigned char> bytes = WriteEld(TheScene().bottom);
+  BottomGrid grid;
+  ASSERT_TRUE(grid.Parse(bytes.data(), bytes.size()));
+  ASSERT_EQ(grid.width(), kBottomPoints);
+  ASSERT_EQ(grid.height(), kBottomPoints);
+  for (int j = 0; j < grid.height(); j += 8)
+    for (int i = 0; i < grid.width(); i += 8) {
+      EXPECT_GT(grid.Normal(i, j).y, 0.7f) << i << "," << j;  // lit from above; gentle slopes
+      EXPECT_EQ(grid.at(i, j).y, TheScene().bottom.points[size_t(j * grid.width() + i)].y);
+    }
+  // The cells face up: their first triangle is clockwise seen from above.
+  const std::vector<BottomVertex> v = grid.BuildVertices();
+  ASSERT_EQ(v.size(), size_t(6 * 64 * 64));
+  const Vec3 a(v[0].x, v[0].y, v[0].z), b(v[1].x, v[1].y, v[1].z), c(v[2].x, v[2].y, v[2].z);
+  EXPECT_GT(Cross(b - a, c - a).y, 0);
+}
+
+TEST(Content, TracksReadBackAndStayClearOfTheSand) {
+  const Scene& s = TheScene();
+  const std::vector<unsigned char> bytes = WriteEvd(s.tracks);
+  static CameraTrackSet set;
+  ASSERT_EQ(set.LoadTracks("", bytes.data(), bytes.size()), 0);
+  ASSERT_EQ(set.trackCount, int(s.tracks.size()));
+  int shots = 0;
+  for (int k = 0; k < set.trackCount; ++k) {
+    SCOPED_TRACE(s.trackNames[size_t(k)]);
+    const EvdTrack& src = s.tracks[size_t(k)];
+    const CameraTrack& t = set.tracks[k];
+    EXPECT_EQ(t.nodeCount, src.nodes.size());
+    EXPECT_EQ(t.shot, src.shot);
+    EXPECT_TRUE(set.Flyable(k));
+    EXPECT_EQ((t.nodeCount - 1) % 3, 0);  // no unused nodes
+    shots += t.shot;
+    bool paused = false, speedChanges = false;
+    for (int n = 0; n < t.nodeCount; ++n) {
+      EXPECT_EQ(t.nodes[n].position.y, src.nodes[size_t(n)].p.y);
+      EXPECT_EQ(t.nodes[n].hasTarget, src.nodes[size_t(n)].hasTarget);
+      EXPECT_GE(t.nodes[n].wait, 0.0f);
+      EXPECT_GT(t.nodes[n].speed, 0.0f);
+      paused = paused || t.nodes[n].wait > 0;
+      speedChanges = speedChanges || t.nodes[n].speed != t.nodes[0].speed;
+    }
+    if (t.shot) {
+      EXPECT_TRUE(speedChanges);
+    }
+    // Open water: every point of the path at least 1 m above the sand and below the surface.
+    const bool interior = s.trackNames[size_t(k)] == "cabin" || s.trackNames[size_t(k)] == "hold";
+    for (int seg = 0; seg < t.segmentCount; ++seg)
+      for (int i = 0; i <= 20; ++i) {
+        const gfx::Vec3 p = set.PointOn(k, seg, 1.0f - float(i) / 20.0f);
+        EXPECT_LT(p.y, 98.0f);
+        if (!interior) {
+          EXPECT_GT(p.y, GroundAt(s.bottom, p.x, p.z) + 1.0f) << "segment " << seg << " step " << i;
+        }
+      }
+    (void)paused;
+  }
+  EXPECT_GE(shots, 6);
+}
+
+TEST(Content, MapPlacesEveryModelInBothGroupsWithSchoolsAndTheShark) {
+  const Scene& s = TheScene();
+  const std::vector<unsigned char> bytes = WriteEmp(s.map);
+  static SceneMapFile map;
+  ASSERT_TRUE(ParseSceneMap(bytes.data(), bytes.size(), map));
+  ASSERT_EQ(map.modelCount, int(Models().size()));
+  ASSERT_EQ(map.instanceCount, int(s.map.instances.size()));
+  std::set<int> placed, groups;
+  std::map<int, int> perTrack;
+  int oneShots = 0;
+  for (int i = 0; i < map.instanceCount; ++i) {
+    const MapInstance& in = map.instances[i];
+    placed.insert(in.modelIndex);
+    groups.insert(in.group);
+    EXPECT_GT(in.height, 0.0f);
+    if (in.trackIndex >= 0) {
+      ++perTrack[in.trackIndex];
+      EXPECT_FALSE(s.tracks[size_t(in.trackIndex)].shot) << "instance " << i << " swims a camera track";
+    }
+    if (in.oneShot) {
+      ++oneShots;
+      EXPECT_EQ(Models()[size_t(in.modelIndex)].name, "Shark");
+      // The shark's track names a camera standpoint for every segment.
+      const EvdTrack& t = s.tracks[size_t(in.trackIndex)];
+      for (size_t n = 0; n + 1 < t.nodes.size(); n += 3) EXPECT_TRUE(t.nodes[n].hasTarget) << "node " << n;
+    }
+  }
+  EXPECT_EQ(placed.size(), Models().size());
+  EXPECT_EQ(groups, (std::set<int>{0, 1}));
+  EXPECT_EQ(oneShots, 1);
+  int schools = 0;
+  for (const auto& t : perTrack) schools += t.second >= 5;
+  EXPECT_GE(schools, 2);
+  for (int m = 0; m < map.modelCount; ++m) EXPECT_EQ(std::string(map.models[m].model), s.map.models[size_t(m)].mesh);
+  (void)Find;
+}
+
+}  // namespace

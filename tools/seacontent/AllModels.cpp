@@ -1,0 +1,21 @@
+#include "tools/seacontent/Models.h"
+
+namespace content {
+
+std::vector<GeneratedModel> MakeAllModels() {
+  std::vector<GeneratedModel> m;
+  m.push_back(MakeYellowTang());
+  m.push_back(MakeSnapper());
+  m.push_back(MakeClownfish());
+  m.push_back(MakeShark());
+  for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k));
+  for (int k = 0; k < 2; ++k) m.push_back(MakeStone(k));
+  m.push_back(MakeKelp());
+  m.push_back(MakeSeaGrass());
+  m.push_back(MakeShip());
+  m.push_back(MakeCabin());
+  m.push_back(MakeHold());
+  return m;
+}
+
+}  // namespace content

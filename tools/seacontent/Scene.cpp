@@ -1,0 +1,295 @@
+#include "tools/seacontent/Scene.h"
+
+#include <cmath>
+#include <map>
+
+#include "tools/seacontent/Noise.h"
+
+namespace content {
+
+namespace {
+
+constexpr float kHalf = 0.5f * kBottomSpacing * float(kBottomPoints - 1);  // 256
+const Vec3 kHoldAt{-52.0f, 0, 38.0f};   // the wreck's hold (centre of its floor)
+const Vec3 kCabinAt{-34.0f, 0, 40.0f};  // the aft cabin, its broken front wall facing +x
+const Vec3 kShipAt{18.0f, 100.0f, -6.0f};
+
+float RawHeight(float x, float z) {
+  static PeriodicNoise noise(1234);
+  float h = 30.0f;
+  h += 5.0f * noise.Fbm3(x / 90.0f, 0.3f, z / 90.0f, 3);                       // dunes
+  h += 2.5f * (noise.Ridged3(x / 45.0f + 3, 1.7f, z / 45.0f, 3) - 0.35f);      // ridges
+  // A trench winding across the south of the scene.
+  const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
+  const float d = (z - tz) / 26.0f;
+  h -= 17.0f * std::exp(-d * d);
+  // Rising ground to the north-east, where the reef is.
+  h += 6.0f * Smooth(40.0f, 140.0f, x + z * 0.5f);
+  // Flat sand where the wreck lies.
+  const float dw = Length(Vec3(x - (kHoldAt.x + kCabinAt.x) / 2, 0, z - kHoldAt.z)) / 38.0f;
+  h = Mix(30.0f, h, Smooth(0.6f, 1.3f, dw));
+  return h;
+}
+
+struct Bounds {
+  Vec3 lo, hi;
+  Vec3 Centre() const { return (lo + hi) * 0.5f; }
+  Vec3 Size() const { return hi - lo; }
+};
+
+Bounds ModelBounds(const GeneratedModel& m) {
+  Bounds b{{1e30f, 1e30f, 1e30f}, {-1e30f, -1e30f, -1e30f}};
+  for (const EmdMesh& mesh : m.emd.meshes)
+    for (const Vec3& p : mesh.positions) {
+      b.lo = {std::min(b.lo.x, p.x), std::min(b.lo.y, p.y), std::min(b.lo.z, p.z)};
+      b.hi = {std::max(b.hi.x, p.x), std::max(b.hi.y, p.y), std::max(b.hi.z, p.z)};
+    }
+  return b;
+}
+
+// Catmull-Rom through waypoints as Bezier nodes (3 per segment + 1). A loop returns to its
+// first point with matching tangents.
+std::vector<Vec3> Smooth(const std::vector<Vec3>& w, bool loop) {
+  std::vector<Vec3> nodes;
+  const int n = int(w.size());
+  const int segs = loop ? n : n - 1;
+  auto at = [&](int i) {
+    if (loop) return w[size_t(((i % n) + n) % n)];
+    if (i < 0) return w[0] * 2.0f - w[1];
+    if (i >= n) return w[size_t(n - 1)] * 2.0f - w[size_t(n - 2)];
+    return w[size_t(i)];
+  };
+  for (int s = 0; s < segs; ++s) {
+    const Vec3 p0 = at(s), p1 = at(s + 1);
+    nodes.push_back(p0);
+    nodes.push_back(p0 + (p1 - at(s - 1)) * (1.0f / 6));
+    nodes.push_back(p1 - (at(s + 2) - p0) * (1.0f / 6));
+  }
+  nodes.push_back(at(segs));
+  return nodes;
+}
+
+EvdTrack MakeTrack(const std::vector<Vec3>& waypoints, bool loop, bool shot, const std::vector<float>& speeds,
+                   const std::map<int, float>& waits = {}, const std::map<int, Vec3>& targets = {}) {
+  EvdTrack t;
+  t.shot = shot;
+  const std::vector<Vec3> nodes = Smooth(waypoints, loop);
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    EvdNode n;
+    n.p = nodes[i];
+    const size_t wp = i / 3;  // waypoint this node belongs to
+    n.speed = speeds[std::min(wp, speeds.size() - 1)];
+    if (i % 3 == 0) {
+      auto w = waits.find(int(wp));
+      if (w != waits.end()) n.wait = w->second;
+      auto tg = targets.find(int(wp));
+      if (tg != targets.end()) {
+        n.hasTarget = true;
+        n.target = tg->second;
+      }
+    } else if (i % 3 == 2) {
+      n.speed = speeds[std::min(wp + 1, speeds.size() - 1)];
+    }
+    t.nodes.push_back(n);
+  }
+  return t;
+}
+
+int ModelIndex(const std::vector<GeneratedModel>& models, const std::string& name) {
+  for (size_t i = 0; i < models.size(); ++i)
+    if (models[i].name == name) return int(i);
+  return -1;
+}
+
+}  // namespace
+
+float GroundAt(const EldGrid& g, float x, float z) {
+  // Columns run along +x, rows along -z (so that the cells face up).
+  const float fi = (x - g.points[0].x) / kBottomSpacing, fj = (g.points[0].z - z) / kBottomSpacing;
+  const int i = std::max(0, std::min(g.width - 2, int(std::floor(fi))));
+  const int j = std::max(0, std::min(g.height - 2, int(std::floor(fj))));
+  const float a = Clamp01(fi - float(i)), b = Clamp01(fj - float(j));
+  auto y = [&](int ii, int jj) { return g.points[size_t(jj * g.width + ii)].y; };
+  // The diagonal of each cell runs from (i, j) to (i + 1, j + 1).
+  if (a >= b) return y(i, j) + (y(i + 1, j) - y(i, j)) * (a - b) + (y(i + 1, j + 1) - y(i, j)) * b;
+  return y(i, j) + (y(i, j + 1) - y(i, j)) * (b - a) + (y(i + 1, j + 1) - y(i, j)) * a;
+}
+
+Scene MakeScene(const std::vector<GeneratedModel>& models) {
+  Scene s;
+  // ---------------------------------------------------------------- the sea bottom
+  s.bottom.width = s.bottom.height = kBottomPoints;
+  s.bottom.extentX = s.bottom.extentZ = int32_t(2 * kHalf);
+  for (int j = 0; j < kBottomPoints; ++j)
+    for (int i = 0; i < kBottomPoints; ++i) {
+      const float x = -kHalf + kBottomSpacing * float(i), z = kHalf - kBottomSpacing * float(j);
+      s.bottom.points.push_back({x, RawHeight(x, z), z});
+    }
+  auto ground = [&](float x, float z) { return GroundAt(s.bottom, x, z); };
+
+  // ---------------------------------------------------------------- models
+  for (const GeneratedModel& m : models)
+    s.map.models.push_back({"Meshes\\" + m.name + ".EMD", "Meshes\\" + m.name + ".ESA"});
+  auto place = [&](const std::string& name, const Vec3& at, float height, float yaw, int group, float cull = -1,
+                   float sink = 0.0f) {
+    const int mi = ModelIndex(models, name);
+    const Bounds b = ModelBounds(models[size_t(mi)]);
+    EmpInstance in;
+    in.model = mi;
+    in.height = height;
+    in.group = group;
+    in.cullDepth = cull;
+    in.placement = Mat4::RotationY(yaw);
+    const float scale = height / b.Size().y;
+    // `at` is where the model's lowest point stands; the instance position is its box centre.
+    in.position = {at.x, at.y + (b.Centre().y - b.lo.y) * scale - sink * height, at.z};
+    s.map.instances.push_back(in);
+    return s.map.instances.size() - 1;
+  };
+  auto onGround = [&](float x, float z) { return Vec3(x, ground(x, z), z); };
+
+  // The ship riding the surface: its waterline at y = 100.
+  {
+    const int mi = ModelIndex(models, "Ship");
+    const Bounds b = ModelBounds(models[size_t(mi)]);
+    EmpInstance in;
+    in.model = mi;
+    in.height = b.Size().y;  // one file unit is one metre
+    in.group = 0;
+    in.placement = Mat4::RotationY(0.5f);
+    in.position = {kShipAt.x, kShipAt.y + (b.Centre().y - models[size_t(mi)].waterline), kShipAt.z};
+    s.map.instances.push_back(in);
+  }
+  // The wreck: hold and cabin on the flat sand, dimmed inside by their own fog band.
+  {
+    for (const char* name : {"Hold", "Cabin"}) {
+      const bool hold = std::string(name) == "Hold";
+      const int mi = ModelIndex(models, name);
+      const Bounds b = ModelBounds(models[size_t(mi)]);
+      const Vec3 at = hold ? kHoldAt : kCabinAt;
+      EmpInstance in;
+      in.model = mi;
+      in.height = b.Size().y;
+      in.group = 0;
+      in.fogStart = 2;
+      in.fogEnd = 45;
+      // Positions keep the file's x and z of the box centre relative to `at`.
+      in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.6f : 0.15f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
+      s.map.instances.push_back(in);
+    }
+  }
+  // Rock formations: the reef to the north-east, a few by the trench and the wreck.
+  const struct {
+    const char* name;
+    float x, z, h, yaw;
+  } rocks[] = {{"Rock1", 46, 60, 14, 0.3f},  {"Rock2", 70, 40, 7, 1.2f},   {"Rock3", 30, 88, 9, 2.0f},
+               {"Rock1", 88, 80, 11, 2.6f},  {"Rock3", -10, -70, 8, 0.7f}, {"Rock2", 20, -118, 6, 2.2f},
+               {"Rock3", -78, 10, 6, 1.7f},  {"Rock1", -20, 70, 9, 4.0f},  {"Rock2", 58, 100, 8, 5.1f}};
+  for (const auto& r : rocks) place(r.name, onGround(r.x, r.z), r.h, r.yaw, 1, -1, 0.12f);
+  // Stones scattered around.
+  Rng rng(4321);
+  for (int i = 0; i < 16; ++i) {
+    const float x = rng.Range(-90, 100), z = rng.Range(-60, 110);
+    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 90, 0.3f);
+  }
+  // Seaweed clumps by the rocks and the wreck.
+  const struct {
+    const char* name;
+    float x, z, h;
+  } weed[] = {{"Kelp", 38, 52, 5.0f},     {"Kelp", 42, 50, 4.2f},     {"Kelp", 56, 68, 4.6f},
+              {"SeaGrass", 60, 48, 1.6f}, {"SeaGrass", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
+              {"SeaGrass", -40, 28, 1.5f}, {"SeaGrass", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
+              {"SeaGrass", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},   {"SeaGrass", -6, -66, 1.5f}};
+  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, 100, 0.02f);
+
+  // ---------------------------------------------------------------- tracks
+  // Open-water nodes keep at least 3 m above the sand (the interiors' nodes are exact).
+  auto add = [&](const std::string& name, EvdTrack t) {
+    if (name != "cabin" && name != "hold")
+      for (EvdNode& n : t.nodes) n.p.y = std::max(n.p.y, ground(n.p.x, n.p.z) + 3.0f);
+    s.tracks.push_back(t);
+    s.trackNames.push_back(name);
+    return int(s.tracks.size() - 1);
+  };
+  const Vec3 shipCentre = kShipAt + Vec3(0, -2, 0);
+  const float floorHold = 30.0f - 0.6f + 0.7f, floorCabin = 30.0f - 0.15f + 0.15f;
+  // 1. Under the ship: rise from mid-water, glide beneath the hull looking up at it.
+  add("ship", MakeTrack({{-60, 55, -40}, {-30, 62, -25}, {0, 70, -12}, {25, 72, -4}, {55, 66, 10}, {85, 58, 30}}, false,
+                        true, {0.45f, 0.4f, 0.3f, 0.3f, 0.4f, 0.45f}, {{2, 12.0f}},
+                        {{1, shipCentre}, {2, shipCentre}, {3, shipCentre}}));
+  // 2. Into the cabin through its broken front wall, a pause by the table, out through the roof.
+  add("cabin", MakeTrack({{-4, 34, 46},
+                          {-20, 32.5f, 41},
+                          {kCabinAt.x + 6.5f, floorCabin + 1.3f, kCabinAt.z - 0.1f},
+                          {kCabinAt.x + 2.5f, floorCabin + 1.35f, kCabinAt.z + 0.1f},
+                          {kCabinAt.x + 0.3f, floorCabin + 1.45f, kCabinAt.z + 1.5f},
+                          {kCabinAt.x - 0.3f, floorCabin + 2.0f, kCabinAt.z + 0.8f},
+                          {kCabinAt.x - 0.3f, floorCabin + 3.8f, kCabinAt.z + 0.6f},
+                          {kCabinAt.x - 2.0f, floorCabin + 9.0f, kCabinAt.z - 1.0f},
+                          {kCabinAt.x - 9.0f, floorCabin + 16.0f, kCabinAt.z - 8.0f}},
+                         false, true, {0.4f, 0.3f, 0.14f, 0.1f, 0.07f, 0.08f, 0.12f, 0.25f, 0.35f}, {{4, 20.0f}},
+                         {{4, {kCabinAt.x - 0.5f, floorCabin + 0.8f, kCabinAt.z}}}));
+  // 3. The length of the hold, from its broken bow end to its stern end.
+  add("hold", MakeTrack({{-20, 36, 30},
+                         {kHoldAt.x + 11.0f, floorHold + 2.2f, kHoldAt.z + 0.5f},
+                         {kHoldAt.x + 4.0f, floorHold + 2.0f, kHoldAt.z - 0.8f},
+                         {kHoldAt.x - 1.5f, floorHold + 1.9f, kHoldAt.z - 1.2f},
+                         {kHoldAt.x - 10.5f, floorHold + 2.3f, kHoldAt.z},
+                         {kHoldAt.x - 26.0f, floorHold + 6.0f, kHoldAt.z - 8.0f}},
+                        false, true, {0.35f, 0.16f, 0.12f, 0.12f, 0.2f, 0.4f}, {{3, 15.0f}}));
+  // 4. Low over the reef among rocks and kelp.
+  add("reef", MakeTrack({{0, 40, 20}, {30, 40, 40}, {50, 47, 74}, {70, 46, 96}, {104, 49, 66}, {96, 54, 30}}, false, true,
+                        {0.3f, 0.25f, 0.2f, 0.25f, 0.3f, 0.4f}, {{2, 10.0f}}));
+  // 5. Along the trench, then up its side.
+  add("trench", MakeTrack({{-90, 30, -80}, {-50, 22, -100}, {-10, 20, -88}, {30, 22, -100}, {60, 34, -80}, {70, 48, -40}},
+                          false, true, {0.35f, 0.4f, 0.3f, 0.35f, 0.3f, 0.3f}));
+  // 6. From the sand up towards the sun and the ship, looking up.
+  add("ascent", MakeTrack({{-40, 36, -30}, {-20, 50, -20}, {0, 66, -12}, {10, 80, -8}, {30, 86, 10}}, false, true,
+                          {0.25f, 0.3f, 0.3f, 0.25f, 0.3f}, {{3, 10.0f}},
+                          {{2, {0, 180, 0}}, {3, shipCentre}}));
+  // 7. Alongside the tang school's loop around the reef.
+  add("school", MakeTrack({{10, 44, 30}, {34, 47, 28}, {60, 50, 48}, {70, 48, 76}, {40, 45, 96}}, false, true,
+                          {0.45f, 0.45f, 0.4f, 0.35f, 0.3f}));
+  // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
+  // clownfish over the grass near the reef.
+  const int tangLoop = add("tangs", MakeTrack({{20, 44, 40}, {50, 48, 34}, {76, 50, 56}, {68, 48, 90}, {36, 45, 96}, {16, 44, 70}},
+                                              true, false, {0.35f}));
+  const int snapperLoop = add("snappers", MakeTrack({{-20, 36, 56}, {-44, 35, 62}, {-70, 37, 48}, {-68, 36, 20}, {-40, 36, 14}, {-14, 37, 28}},
+                                                    true, false, {0.4f}));
+  const int clownLoop = add("clowns", MakeTrack({{56, 43, 44}, {66, 44, 50}, {62, 43, 58}, {52, 42, 54}}, true, false, {0.2f}));
+  // The shark's run; each segment's first node names where the camera stands meanwhile.
+  const int sharkTrack = add("shark", MakeTrack({{-110, 44, 60}, {-60, 40, 30}, {-20, 38, 10}, {20, 42, -10}, {60, 46, 10}, {110, 50, 40}},
+                                                false, false, {0.5f},
+                                                {}, {{0, {-62, 36, 44}}, {1, {-28, 34, 0}}, {2, {8, 44, -18}}, {3, {58, 40, -6}}, {4, {84, 52, 28}}}));
+  // Schools: one track each, every fish offset from it.
+  auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {
+    Rng r(seed);
+    for (int i = 0; i < count; ++i) {
+      EmpInstance in;
+      in.model = ModelIndex(models, name);
+      in.height = height * r.Range(0.85f, 1.15f);
+      in.group = 0;
+      in.track = track;
+      in.startSegment = 0;  // a school swims together
+      in.trackOffset = {r.Range(-spread, spread), r.Range(-spread, spread) * 0.5f, r.Range(-spread, spread)};
+      in.position = s.tracks[size_t(track)].nodes[size_t(in.startSegment * 3)].p;
+      s.map.instances.push_back(in);
+    }
+  };
+  school("FishTang", tangLoop, 12, 0.42f, 2.5f, 71);
+  school("FishSnapper", snapperLoop, 9, 0.30f, 2.2f, 72);
+  school("FishClown", clownLoop, 5, 0.16f, 1.2f, 73);
+  {
+    EmpInstance in;
+    in.model = ModelIndex(models, "Shark");
+    in.height = 0.72f;
+    in.group = 0;
+    in.track = sharkTrack;
+    in.oneShot = true;
+    in.position = s.tracks[size_t(sharkTrack)].nodes[0].p;
+    s.map.instances.push_back(in);
+  }
+  return s;
+}
+
+}  // namespace content

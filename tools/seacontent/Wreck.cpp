@@ -1,0 +1,278 @@
+// The wreck's interiors as the camera flies through them: the aft cabin (planked room with a
+// broken opening in its front wall and a hole in its ceiling, a table, chairs, barrels, crates
+// and a lantern) and the hold (a broken-off hull section open at both ends, ribs, a deck with
+// gaps, and cargo). File units are metres.
+#include <cmath>
+
+#include "tools/seacontent/Mesh.h"
+#include "tools/seacontent/Models.h"
+#include "tools/seacontent/Noise.h"
+
+namespace content {
+
+namespace {
+
+Picture PlankPicture(uint32_t seed, const Rgba& a, const Rgba& b, float weed) {
+  const int n = 256;
+  Picture pic(n, n);
+  PeriodicNoise noise(seed);
+  Rng rng(seed + 1);
+  float offs[8];
+  for (float& o : offs) o = rng.Uniform();
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
+      const int row = int(v * 8);
+      const float inRow = v * 8 - float(row);
+      const float grain = 0.5f + 0.5f * noise.Fbm(u, v * 0.5f, 4, 4);
+      const float streak = 0.9f + 0.1f * std::sin((v * 8 + 0.2f * noise.Fbm(u, v, 3, 2)) * 2 * kPi * 6);
+      Rgba c = MixRgba(a, b, grain * (0.7f + 0.3f * offs[row & 7]));
+      float s = streak;
+      if (inRow < 0.05f || inRow > 0.95f) s *= 0.45f;  // seams between planks
+      const float bu = u * 2 + offs[row & 7];
+      if (std::fabs(bu - std::floor(bu + 0.5f)) < 0.006f) s *= 0.5f;  // butt joints
+      // Nail heads.
+      const float nu = bu * 4 - std::floor(bu * 4);
+      if (std::fabs(nu - 0.5f) < 0.01f && std::fabs(inRow - 0.5f) < 0.06f) s *= 0.6f;
+      c = {c.r * s, c.g * s, c.b * s, 1};
+      if (weed > 0) {
+        const float g = Smooth(0.5f, 0.75f, 0.5f + 0.5f * noise.Fbm(u + 0.7f, v, 3, 4));
+        c = MixRgba(c, Rgba{0.26f, 0.33f, 0.2f, 1}, g * weed);
+      }
+      pic.At(x, y) = c;
+    }
+  return pic;
+}
+
+Picture BarrelPicture() {
+  const int n = 256;
+  Picture pic(n, n);
+  PeriodicNoise noise(901);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
+      const float grain = 0.5f + 0.5f * noise.Fbm(u, v * 0.25f, 8, 3);
+      Rgba c = MixRgba(Rgba{0.45f, 0.30f, 0.17f, 1}, Rgba{0.58f, 0.40f, 0.22f, 1}, grain);
+      const float stave = std::fabs(v * 16 - std::floor(v * 16 + 0.5f));
+      if (stave < 0.06f) c = {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1};
+      for (float hoop : {0.12f, 0.3f, 0.7f, 0.88f})
+        if (std::fabs(u - hoop) < 0.035f) c = MixRgba(Rgba{0.30f, 0.26f, 0.22f, 1}, Rgba{0.45f, 0.30f, 0.18f, 1}, grain * 0.5f);
+      pic.At(x, y) = c;
+    }
+  return pic;
+}
+
+Picture LanternPicture() {
+  const int n = 64;
+  Picture pic(n, n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
+      const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
+      Rgba glass = MixRgba(Rgba{1.0f, 0.92f, 0.55f, 1}, Rgba{0.85f, 0.55f, 0.18f, 1}, Smooth(0.0f, 0.5f, d));
+      if (u < 0.08f || u > 0.92f || v < 0.08f || v > 0.92f) glass = {0.25f, 0.22f, 0.18f, 1};
+      pic.At(x, y) = glass;
+    }
+  return pic;
+}
+
+// A barrel standing at base (or lying along x when lying is set).
+void Barrel(MeshBuilder& mb, const Vec3& base, float h, float r, bool lying) {
+  std::vector<Vec2> prof;
+  for (int i = 0; i <= 6; ++i) {
+    const float t = float(i) / 6.0f;
+    prof.push_back({r * (0.82f + 0.18f * std::sin(kPi * t)), h * t});
+  }
+  const size_t first = mb.VertexCount();
+  mb.Lathe(prof, {0, 0, 0}, 10, {0, 0}, {1, 1});
+  // Lids.
+  mb.Cylinder({0, 0.001f, 0}, {0, h - 0.001f, 0}, r * 0.8f, r * 0.8f, 10, {0.5f, 0.5f}, {0.5f, 0.5f}, true);
+  Mat4 m;
+  if (lying) {
+    m.m[0][0] = 0, m.m[0][1] = 1;
+    m.m[1][0] = -1, m.m[1][1] = 0;
+  }
+  m = m * Mat4::Translation(base);
+  mb.Transform(first, m);
+}
+
+void Crate(MeshBuilder& mb, const Vec3& c, float s, float turn) {
+  const size_t first = mb.VertexCount();
+  mb.Box({-s / 2, 0, -s / 2}, {s / 2, s, s / 2}, 1.0f / s * 0.5f);
+  mb.Transform(first, Mat4::RotationY(turn) * Mat4::Translation(c));
+}
+
+}  // namespace
+
+GeneratedModel MakeCabin() {
+  GeneratedModel m;
+  m.name = "Cabin";
+  m.emd.textures = {"CabinWall.jpg", "CabinProps.jpg", "Barrel.jpg", "Lantern.jpg"};
+  const float X = 4.0f, H = 2.6f, Z = 3.0f, t = 0.15f;
+  MeshBuilder walls;
+  const float uv = 0.4f;
+  walls.Box({-X, -t, -Z}, {X, 0, Z}, uv);                         // floor
+  walls.Box({-X - t, 0, -Z}, {-X, H, Z}, uv);                     // back wall
+  walls.Box({-X, 0, -Z - t}, {X, H, -Z}, uv);                     // side walls
+  walls.Box({-X, 0, Z}, {X, H, Z + t}, uv);
+  // Front wall with a broken opening from z = -1.3 to 1.1, up to a ragged 2.0.
+  walls.Box({X, 0, -Z}, {X + t, H, -1.3f}, uv);
+  walls.Box({X, 0, 1.1f}, {X + t, H, Z}, uv);
+  walls.Box({X, 2.0f, -1.3f}, {X + t, H, -0.3f}, uv);
+  walls.Box({X, 2.25f, -0.3f}, {X + t, H, 1.1f}, uv);
+  walls.Box({X, 0, 0.6f}, {X + t, 0.5f, 1.1f}, uv);  // a stub of broken planking
+  // Ceiling planks across x with gaps, and a broken hole between x = -1.5 and 0.3.
+  for (int i = 0; i < 16; ++i) {
+    const float x0 = -X + float(i) * 0.5f;
+    if (x0 > -1.6f && x0 < 0.3f) {
+      walls.Box({x0, H, -Z}, {x0 + 0.44f, H + t, -0.9f}, uv);
+      continue;
+    }
+    walls.Box({x0, H, -Z}, {x0 + (i % 5 == 2 ? 0.36f : 0.46f), H + t, Z}, uv);
+  }
+  // Beams under the ceiling.
+  for (int i = 0; i < 4; ++i) {
+    const float x = -3.0f + 2.0f * float(i);
+    walls.Box({x - 0.12f, H - 0.22f, -Z}, {x + 0.12f, H, Z}, uv);
+  }
+  walls.ComputeNormals();
+  m.emd.meshes.push_back(walls.Build("walls", 0));
+
+  MeshBuilder props;
+  // Table and two chairs.
+  props.Box({-1.4f, 0.78f, -0.6f}, {0.4f, 0.86f, 0.6f}, 0.6f);
+  for (float lx : {-1.3f, 0.3f})
+    for (float lz : {-0.5f, 0.5f}) props.Box({lx - 0.05f, 0, lz - 0.05f}, {lx + 0.05f, 0.78f, lz + 0.05f}, 0.6f);
+  for (float cz : {-1.1f, 1.1f}) {
+    props.Box({-0.8f, 0.44f, cz - 0.22f}, {-0.35f, 0.5f, cz + 0.22f}, 0.6f);
+    props.Box({-0.8f, 0.5f, cz + (cz > 0 ? 0.16f : -0.22f)}, {-0.35f, 1.0f, cz + (cz > 0 ? 0.22f : -0.16f)}, 0.6f);
+    for (float lx : {-0.76f, -0.39f})
+      for (float lz : {-0.18f, 0.18f}) props.Box({lx - 0.03f, 0, cz + lz - 0.03f}, {lx + 0.03f, 0.44f, cz + lz + 0.03f}, 0.6f);
+  }
+  Crate(props, {-3.2f, 0, -2.3f}, 0.9f, 0.2f);
+  Crate(props, {-3.3f, 0.9f, -2.2f}, 0.6f, -0.3f);
+  Crate(props, {2.6f, 0, 2.3f}, 0.8f, 0.5f);
+  // A chest against the back wall.
+  props.Box({-3.9f, 0, 0.6f}, {-3.2f, 0.6f, 1.8f}, 0.6f);
+  props.ComputeNormals();
+  m.emd.meshes.push_back(props.Build("props", 1));
+
+  MeshBuilder barrels;
+  Barrel(barrels, {-3.3f, 0, 2.3f}, 1.0f, 0.38f, false);
+  Barrel(barrels, {-2.5f, 0, 2.5f}, 1.0f, 0.38f, false);
+  Barrel(barrels, {2.2f, 0.33f, -2.3f}, 0.9f, 0.33f, true);
+  barrels.ComputeNormals();
+  m.emd.meshes.push_back(barrels.Build("barrels", 2));
+
+  MeshBuilder lantern;
+  lantern.Box({-0.6f, 1.55f, -0.15f}, {-0.3f, 1.95f, 0.15f}, 3.3f);
+  lantern.Cylinder({-0.45f, 1.95f, 0}, {-0.45f, H - 0.2f, 0}, 0.015f, 0.015f, 4, {0.05f, 0.05f}, {0.05f, 0.1f}, false);
+  lantern.ComputeNormals();
+  m.emd.meshes.push_back(lantern.Build("lantern", 3));
+
+  m.textures.push_back({"CabinWall.jpg", PlankPicture(910, {0.36f, 0.28f, 0.20f, 1}, {0.46f, 0.38f, 0.28f, 1}, 0.5f)});
+  m.textures.push_back({"CabinProps.jpg", PlankPicture(920, {0.52f, 0.36f, 0.20f, 1}, {0.64f, 0.47f, 0.28f, 1}, 0.2f)});
+  m.textures.push_back({"Barrel.jpg", BarrelPicture()});
+  m.textures.push_back({"Lantern.jpg", LanternPicture()});
+  return m;
+}
+
+GeneratedModel MakeHold() {
+  GeneratedModel m;
+  m.name = "Hold";
+  m.emd.textures = {"HoldHull.jpg", "HoldWood.jpg", "HoldCargo.jpg", "Barrel.jpg"};
+  Rng rng(950);
+  const float L = 7.0f;  // half length
+  // The section: half width by height (y from 0 at the keel to 4.6 at the deck).
+  auto halfWidth = [](float y) { return 4.3f * std::pow(Clamp01(y / 4.6f + 0.02f), 0.35f); };
+  const int girth = 18;
+  auto section = [&](float g, float inset) {  // g in [-1, 1]
+    const float side = g < 0 ? -1.0f : 1.0f;
+    const float y = 4.6f * std::fabs(g);
+    return Vec3(0, y + inset * 0.6f * (1 - std::fabs(g)), side * (halfWidth(y) - inset));
+  };
+  MeshBuilder hull;
+  {
+    // Outer skin with ragged ends: every girth line ends at its own broken length.
+    std::vector<float> endA(size_t(girth + 1)), endB(size_t(girth + 1));
+    for (int k = 0; k <= girth; ++k) {
+      endA[size_t(k)] = L - rng.Range(0.0f, 1.4f);
+      endB[size_t(k)] = -L + rng.Range(0.0f, 1.4f);
+    }
+    const int stations = 10;
+    for (int layer = 0; layer < 2; ++layer) {
+      std::vector<std::vector<Vec3>> rows;
+      std::vector<float> us;
+      for (int i = 0; i <= stations; ++i) {
+        const float t = float(i) / float(stations);
+        std::vector<Vec3> row;
+        for (int k = 0; k <= girth; ++k) {
+          const float x = endB[size_t(k)] + (endA[size_t(k)] - endB[size_t(k)]) * t;
+          Vec3 p = section(-1 + 2 * float(k) / float(girth), layer == 0 ? 0.0f : 0.18f);
+          p.x = x;
+          row.push_back(p);
+        }
+        rows.push_back(row);
+        us.push_back(t * 3.5f);
+      }
+      const size_t first = hull.FaceCount();
+      hull.Loft(rows, us, false, 0, 4, layer + 1);
+      hull.OrientOutward(first, [layer](const Vec3& p) {
+        const Vec3 axis(p.x, 2.8f, 0);
+        return layer == 0 ? axis : p + (p - axis) * 0.5f;  // the inner skin faces inwards
+      });
+    }
+  }
+  hull.ComputeNormals();
+  m.emd.meshes.push_back(hull.Build("hull", 0));
+
+  MeshBuilder wood;
+  // Ribs along the inner skin every 1.3 m, and the keelson.
+  for (float x = -5.8f; x <= 5.9f; x += 1.3f)
+    for (int k = 0; k < girth; ++k) {
+      if (k == girth / 2 - 1 || k == girth / 2) continue;
+      Vec3 a = section(-1 + 2 * float(k) / float(girth), 0.3f), b = section(-1 + 2 * float(k + 1) / float(girth), 0.3f);
+      a.x = b.x = x;
+      wood.Cylinder(a, b, 0.12f, 0.12f, 4, {0, 0}, {0.5f, 0.3f}, false);
+    }
+  wood.Box({-L + 0.5f, 0.25f, -0.25f}, {L - 0.5f, 0.6f, 0.25f}, 0.5f);
+  // The hold's floor and the deck above with gaps and missing planks.
+  wood.Box({-L + 1.0f, 0.6f, -2.6f}, {L - 1.0f, 0.7f, 2.6f}, 0.4f);
+  for (int i = 0; i < 22; ++i) {
+    const float x0 = -L + 0.8f + float(i) * 0.56f;
+    if (i == 6 || i == 7 || i == 14) continue;  // missing planks: light falls through
+    const float z0 = i % 4 == 1 ? -1.5f : -4.0f;
+    wood.Box({x0, 4.45f, z0}, {x0 + 0.5f, 4.6f, 4.0f - (i % 3 == 0 ? 1.2f : 0.0f)}, 0.4f);
+  }
+  for (float x : {-4.0f, 0.0f, 4.0f}) wood.Box({x - 0.15f, 4.2f, -4.1f}, {x + 0.15f, 4.45f, 4.1f}, 0.4f);
+  // A pillar.
+  wood.Box({-0.15f, 0.7f, -0.15f}, {0.15f, 4.2f, 0.15f}, 0.4f);
+  wood.ComputeNormals();
+  m.emd.meshes.push_back(wood.Build("ribs", 1));
+
+  MeshBuilder cargo;
+  Crate(cargo, {-4.5f, 0.7f, -1.8f}, 1.0f, 0.1f);
+  Crate(cargo, {-4.4f, 1.7f, -1.7f}, 0.8f, 0.4f);
+  Crate(cargo, {-3.4f, 0.7f, -2.0f}, 0.9f, -0.2f);
+  Crate(cargo, {3.5f, 0.7f, 1.8f}, 1.1f, 0.3f);
+  Crate(cargo, {4.6f, 0.7f, 2.0f}, 0.8f, -0.1f);
+  Crate(cargo, {2.0f, 0.7f, -2.2f}, 0.7f, 0.7f);
+  cargo.ComputeNormals();
+  m.emd.meshes.push_back(cargo.Build("cargo", 2));
+
+  MeshBuilder barrels;
+  Barrel(barrels, {-1.8f, 0.7f, 2.0f}, 1.1f, 0.42f, false);
+  Barrel(barrels, {-2.7f, 0.7f, 2.2f}, 1.1f, 0.42f, false);
+  Barrel(barrels, {1.2f, 1.1f, 2.3f}, 1.0f, 0.38f, true);
+  Barrel(barrels, {0.8f, 1.1f, -2.4f}, 1.0f, 0.38f, true);
+  barrels.ComputeNormals();
+  m.emd.meshes.push_back(barrels.Build("barrels", 3));
+
+  m.textures.push_back({"HoldHull.jpg", PlankPicture(960, {0.30f, 0.27f, 0.22f, 1}, {0.42f, 0.38f, 0.30f, 1}, 0.8f)});
+  m.textures.push_back({"HoldWood.jpg", PlankPicture(970, {0.38f, 0.29f, 0.20f, 1}, {0.50f, 0.40f, 0.28f, 1}, 0.4f)});
+  m.textures.push_back({"Barrel.jpg", BarrelPicture()});
+  m.textures.push_back({"HoldCargo.jpg", PlankPicture(980, {0.60f, 0.46f, 0.28f, 1}, {0.70f, 0.56f, 0.36f, 1}, 0.15f)});
+  return m;
+}
+
+}  // namespace content
