@@ -1,14 +1,14 @@
 # The two commands of the README:
 #   make run   - set up, build, and start the saver full screen under Wine
 #   make test  - set up, build every preset and run every test
-# Developer targets: make build, make gallery, make fuzz [FUZZ_SECONDS=600], make bench, make clean
+# Developer targets: make build, make gallery, make screenshots, make fuzz [FUZZ_SECONDS=600], make bench, make clean
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery fuzz bench clean
+.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery screenshots fuzz bench clean
 
 setup:
 	@bash scripts/setup.sh
@@ -35,6 +35,9 @@ test: build
 
 gallery: native
 	@bash tools/gallery.sh
+
+screenshots: win32
+	@bash tests/harness/session.sh python3 tools/screenshots.py
 
 fuzz: setup
 	$(CMAKE) --preset fuzz >/dev/null

@@ -1,8 +1,10 @@
 #include "archive/ArchiveEncoder.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <queue>
+#include <thread>
 #include <utility>
 
 #include "archive/ArchiveFormat.h"
@@ -300,6 +302,9 @@ inline uint32_t adjRep(uint32_t d) { return (d >= 0x101) + (d >= 0x2000) + (d >=
 
 constexpr uint32_t kMaxDist = 0xFFFFF;
 constexpr uint32_t kWindowMask = 0xFFFFF;
+// The hash chains reach twice the window, so positions can be inserted ahead of the parse
+// without overwriting links the parse still follows.
+constexpr uint32_t kChainMask = 0x1FFFFF;
 
 struct Block {
   Stats stats;
@@ -333,11 +338,45 @@ inline uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
 struct ArchiveEncoder::Impl {
   static constexpr size_t kSegment = 32768;
   static constexpr int kHashBits = 17;
+  // Bytes past a segment that its parse may look at: a lazy look one byte on plus the longest
+  // match, with room for the hash of the last inserted position.
+  static constexpr size_t kLookahead = 512;
+  // History kept behind the parse position: every distance the format can send.
+  static constexpr size_t kKeep = size_t(kWindowMask) + 1 + 1024;
+  // The input buffer: the history, the segment being parsed and its look-ahead.
+  static constexpr size_t kBufferSize = 4u << 20;
+  // A block holding this many tokens is sent even when the next segment would join it.
+  static constexpr size_t kMaxBlockTokens = size_t(1) << 20;
+  // Positions are 32-bit; the whole coordinate system moves back before they get this large.
+  static constexpr size_t kRebaseAt = size_t(1) << 30;
+  // Positions whose chains are searched in one go, ahead of the parse (split among threads).
+  static constexpr size_t kBatch = 131072;
 
   EncoderOptions opt;
-  std::vector<uint8_t> hist;
+  // Input bytes [bufBase, avail) are held in buf; hp[p] is the byte at stream position p.
+  std::vector<uint8_t> buf;
+  size_t bufBase = 0, avail = 0;
+  const uint8_t* hp = nullptr;
   std::vector<int32_t> head, prev, head2;
+  // prev2[p & kChainMask]: the newest earlier position with the same first two bytes as p.
+  std::vector<int32_t> prev2;
   size_t inserted = 0;
+
+  // The matches of the hash chain at every position of [batchBase, batchEnd): for each, the
+  // (length << 20 | distance) of every candidate that was longer than all before it, in chain
+  // order. They depend on the bytes alone, so they are found in parallel.
+  static constexpr uint32_t kUnsearched = 0xFFFFFFFFu;
+  struct ChainPart {
+    size_t first = 0;
+    std::vector<uint32_t> offsets, ends, pairs;  // pairs[offsets[i], ends[i]) of position first + i
+  };
+  std::vector<uint32_t> scratch;
+  std::vector<ChainPart> parts;
+  size_t batchBase = 0, batchEnd = 0, partSize = 1;
+  // Chains are searched only this far: the end of the file, or short of the look-ahead while
+  // more input is to come (a search there would see a cut-off file).
+  size_t batchLimit = 0;
+  unsigned threads = 1;
   int32_t litCost = 8;  // estimated bits of a literal, from the last block
 
   // Parse-time mirror of the decoder.
@@ -352,17 +391,33 @@ struct ArchiveEncoder::Impl {
   uint32_t emitChannel = 0;
   Code ld, dd, rd, md[4];
 
+  // The file being compressed.
+  size_t pos = 0;  // next byte to parse
+  BitWriter w;
+  Block pending;
+  bool havePending = false, pad = false, sinkOk = true;
+  uint64_t written = 0;
+  ArchiveEncoder::Sink sink;
+
   explicit Impl(const EncoderOptions& o) : opt(o) {
     head.assign(size_t(1) << kHashBits, -1);
-    prev.assign(size_t(kWindowMask) + 1, -1);
+    prev.assign(size_t(kChainMask) + 1, -1);
+    prev2.assign(size_t(kChainMask) + 1, -1);
     head2.assign(65536, -1);
+    threads = o.threads > 0 ? unsigned(o.threads) : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    parts.resize(threads);
+    buf.reserve(kBufferSize);
+    hp = buf.data();
   }
 
   void reset() {
-    hist.clear();
+    buf.clear();
+    bufBase = avail = pos = 0;
+    hp = buf.data();
     std::fill(head.begin(), head.end(), -1);
     std::fill(head2.begin(), head2.end(), -1);
     inserted = 0;
+    batchBase = batchEnd = 0;
     litCost = 8;
     std::memset(ring, 0, sizeof ring);
     counter = lastDist = lastLen = 0;
@@ -380,16 +435,54 @@ struct ArchiveEncoder::Impl {
   }
 
   void insertUpTo(size_t q) {
-    const size_t limit = hist.size() >= 3 ? hist.size() - 2 : 0;
+    const size_t limit = avail >= 3 ? avail - 2 : 0;
     while (inserted < q) {
       size_t p = inserted++;
       if (p >= limit) continue;
-      const uint8_t* b = &hist[p];
+      const uint8_t* b = hp + p;
       uint32_t h = hash3(b);
-      prev[p & kWindowMask] = head[h];
+      prev[p & kChainMask] = head[h];
       head[h] = int32_t(p);
-      head2[uint32_t(b[0]) << 8 | b[1]] = int32_t(p);
+      int32_t& h2 = head2[uint32_t(b[0]) << 8 | b[1]];
+      prev2[p & kChainMask] = h2;
+      h2 = int32_t(p);
     }
+  }
+
+  // Moves every position back by a multiple of the window once they grow large, so that the
+  // 32-bit chains serve streams of any length.
+  void rebase() {
+    if (avail < kRebaseAt || pos < kKeep) return;
+    const size_t shift = (pos - kKeep) & ~size_t(kChainMask);
+    if (shift == 0 || bufBase < shift) return;
+    auto move = [shift](std::vector<int32_t>& v) {
+      for (int32_t& x : v) x = (x < 0 || size_t(x) < shift) ? -1 : int32_t(size_t(x) - shift);
+    };
+    move(head);
+    move(head2);
+    move(prev);
+    move(prev2);
+    batchBase = batchEnd = 0;
+    bufBase -= shift;
+    avail -= shift;
+    pos -= shift;
+    inserted -= shift;
+    hp = buf.data() - bufBase;
+  }
+
+  // Appends input, first dropping history that no distance can reach any more.
+  size_t append(const uint8_t* data, size_t n) {
+    if (buf.size() + n > kBufferSize && pos > bufBase + kKeep) {
+      const size_t drop = pos - kKeep - bufBase;
+      buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(drop));
+      bufBase += drop;
+    }
+    const size_t room = buf.size() < kBufferSize ? kBufferSize - buf.size() : 0;
+    const size_t take = std::min(room, n);
+    buf.insert(buf.end(), data, data + take);
+    avail += take;
+    hp = buf.data() - bufBase;
+    return take;
   }
 
   int32_t gainNormal(uint32_t len, uint32_t d) const {
@@ -405,11 +498,89 @@ struct ArchiveEncoder::Impl {
     if (c.gain > best.gain) best = c;
   }
 
+  // The improving candidates of the chain at p (p inserted, at least three bytes to `end`).
+  void walkChain(size_t p, size_t end, std::vector<uint32_t>& out) const {
+    const size_t avail = end - p;
+    const uint8_t* cur = hp + p;
+    int32_t c = prev[p & kChainMask];
+    int depth = opt.maxChain;
+    uint32_t seen = 2;
+    while (c >= 0 && depth-- > 0) {
+      size_t cand = size_t(c);
+      int32_t nc = prev[cand & kChainMask];
+      if (cand < p) {
+        uint32_t d = uint32_t(p - cand);
+        if (d > kMaxDist) break;
+        uint32_t maxL = uint32_t(std::min<size_t>(avail, 258 + adjNormal(d)));
+        if (seen < maxL && hp[cand + seen] == cur[seen]) {
+          uint32_t l = matchLength(cur, hp + cand, maxL);
+          if (l > seen) {
+            seen = l;
+            if (l >= 3 + adjNormal(d)) out.push_back(l << 20 | d);
+            if (l >= uint32_t(opt.niceLength)) break;
+          }
+        }
+      }
+      if (nc >= c) break;
+      c = nc;
+    }
+  }
+
+  // Makes the chain matches of [from, to) available; `end` as for bestAt.
+  void prepare(size_t from, size_t to, size_t end) {
+    if (from >= batchBase && to <= batchEnd) return;
+    size_t last = std::max(to, std::min(from + kBatch, batchLimit));
+    insertUpTo(last);
+    batchBase = from;
+    batchEnd = last;
+    const size_t n = last - from;
+    const unsigned t = n >= 8192 ? threads : 1;
+    partSize = (n + t - 1) / t;
+    if (partSize == 0) partSize = 1;
+    // Each part follows the path a parse would likely take (a match's start and the position
+    // after it, then the end of the longer one), so that positions inside matches are not
+    // searched; the parse searches any other position it visits itself.
+    auto work = [this, end](ChainPart& part, size_t a, size_t b) {
+      part.first = a;
+      part.offsets.assign(b - a + 1, kUnsearched);
+      part.pairs.clear();
+      auto search = [&](size_t q) -> uint32_t {
+        if (q >= b) return 0;
+        if (part.offsets[q - a] == kUnsearched) {
+          part.offsets[q - a] = uint32_t(part.pairs.size());
+          if (end - q >= 3) walkChain(q, end, part.pairs);
+          part.ends.resize(q - a + 1 > part.ends.size() ? q - a + 1 : part.ends.size());
+          part.ends[q - a] = uint32_t(part.pairs.size());
+        }
+        const uint32_t k0 = part.offsets[q - a], k1 = part.ends[q - a];
+        return k1 > k0 ? part.pairs[k1 - 1] >> 20 : 0;
+      };
+      size_t q = a;
+      while (q < b) {
+        const uint32_t l = search(q);
+        if (l < 3) {
+          ++q;
+          continue;
+        }
+        const uint32_t l1 = search(q + 1);
+        q = l1 > l ? q + 1 : q + l;
+      }
+    };
+    std::vector<std::thread> pool;
+    for (unsigned i = 1; i < t; ++i) {
+      const size_t a = from + partSize * i, b = std::min(last, a + partSize);
+      if (a < b) pool.emplace_back(work, std::ref(parts[i]), a, b);
+      else parts[i].offsets.clear(), parts[i].first = a;
+    }
+    work(parts[0], from, std::min(last, from + partSize));
+    for (std::thread& th : pool) th.join();
+  }
+
   Cand bestAt(size_t p, size_t end) {
     Cand best;
     const size_t avail = end - p;
     if (avail < 2) return best;
-    const uint8_t* cur = &hist[p];
+    const uint8_t* cur = hp + p;
     for (uint32_t k = 1; k <= 4; ++k) {
       uint32_t d = ring[(counter - k) & 3];
       if (!d || d > p) continue;
@@ -420,31 +591,29 @@ struct ArchiveEncoder::Impl {
       if (l >= 2 + adjRep(d)) consider(best, Cand{l, d, kRep, k, gainRep(l, d)});
     }
     if (avail >= 3) {
-      int32_t c = head[hash3(cur)];
-      int depth = opt.maxChain;
-      uint32_t seen = 2;
-      while (c >= 0 && depth-- > 0) {
-        size_t cand = size_t(c);
-        int32_t nc = prev[cand & kWindowMask];
-        if (cand < p) {
-          uint32_t d = uint32_t(p - cand);
-          if (d > kMaxDist) break;
-          uint32_t maxL = uint32_t(std::min<size_t>(avail, 258 + adjNormal(d)));
-          if (seen < maxL && hist[cand + seen] == cur[seen]) {
-            uint32_t l = matchLength(cur, &hist[cand], maxL);
-            if (l > seen) {
-              seen = l;
-              if (l >= 3 + adjNormal(d)) consider(best, Cand{l, d, kNormal, 0, gainNormal(l, d)});
-              if (l >= uint32_t(opt.niceLength)) break;
-            }
-          }
-        }
-        if (nc >= c) break;
-        c = nc;
+      prepare(p, p + 1, end);
+      const ChainPart& part = parts[(p - batchBase) / partSize];
+      const size_t i = p - part.first;
+      const uint32_t* first;
+      const uint32_t* last;
+      if (part.offsets[i] != kUnsearched) {
+        first = part.pairs.data() + part.offsets[i];
+        last = part.pairs.data() + part.ends[i];
+      } else {
+        scratch.clear();
+        walkChain(p, end, scratch);
+        first = scratch.data();
+        last = first + scratch.size();
+      }
+      for (const uint32_t* k = first; k < last; ++k) {
+        const uint32_t l = *k >> 20, d = *k & 0xFFFFF;
+        consider(best, Cand{l, d, kNormal, 0, gainNormal(l, d)});
       }
     }
     if (best.len < 3) {
-      int32_t c2 = head2[uint32_t(cur[0]) << 8 | cur[1]];
+      // The newest earlier position with the same two bytes: noted when p was inserted, and
+      // for the last two bytes of a file (never inserted) the newest of all.
+      int32_t c2 = p + 2 < this->avail ? prev2[p & kChainMask] : head2[uint32_t(cur[0]) << 8 | cur[1]];
       if (c2 >= 0 && size_t(c2) < p && p - size_t(c2) <= 256) {
         uint32_t d = uint32_t(p - size_t(c2));
         consider(best, Cand{2, d, kShort, 0, 2 * litCost - int32_t(7 + kSDBits[gSDSlot[d - 1]])});
@@ -496,21 +665,18 @@ struct ArchiveEncoder::Impl {
   // LZ parse from p until at least segEnd (a match may run on to `end`); returns the stop.
   size_t parseLz(size_t p, size_t segEnd, size_t end, Block& b) {
     b.stats.audio = false;
-    insertUpTo(p);
     Cand cur = bestAt(p, end);
     while (p < segEnd) {
       if (cur.type == kNone || cur.gain <= 0) {
-        literal(b, hist[p]);
+        literal(b, hp[p]);
         ++p;
-        insertUpTo(p);
-        cur = bestAt(p, end);
+        if (p < segEnd) cur = bestAt(p, end);
         continue;
       }
-      if (cur.len < uint32_t(opt.niceLength) && p + 1 < end) {
-        insertUpTo(p + 1);
+      if (cur.len < uint32_t(opt.lazyLength) && p + 1 < end) {
         Cand next = bestAt(p + 1, end);
         if (next.gain > cur.gain) {
-          literal(b, hist[p]);
+          literal(b, hp[p]);
           ++p;
           cur = next;
           continue;
@@ -518,10 +684,43 @@ struct ArchiveEncoder::Impl {
       }
       emitMatch(b, cur);
       p += cur.len;
-      insertUpTo(p);
-      cur = bestAt(p, end);
+      if (p < segEnd) cur = bestAt(p, end);
     }
     return p;
+  }
+
+  // True for a segment that neither LZ nor the multimedia mode can code much below 8 bits a
+  // byte: flat byte statistics, flat statistics of the differences a predictor would see, and
+  // almost no 4-byte repeats against the newest earlier position of the same hash. Such segments
+  // are sent as literals without the match search.
+  bool incompressible(size_t p, size_t e) const {
+    const size_t n = e - p;
+    if (n < 4096) return false;
+    const uint8_t* d = hp + p;
+    uint32_t hist[5][256] = {};
+    for (size_t i = 0; i < n; ++i) hist[0][d[i]]++;
+    for (uint32_t lag = 1; lag <= 4; ++lag)
+      for (size_t i = lag; i < n; ++i) hist[lag][uint8_t(d[i] - d[i - lag])]++;
+    for (int h = 0; h < 5; ++h) {
+      double bits = 0;
+      const double total = double(h == 0 ? n : n - size_t(h));
+      for (uint32_t c : hist[h])
+        if (c) bits -= double(c) * std::log2(double(c) / total);
+      if (bits < 7.85 * total) return false;
+    }
+    size_t hits = 0;
+    for (size_t i = 0; i + 4 <= n && p + i + 2 < avail; ++i) {
+      const int32_t g = prev[(p + i) & kChainMask];
+      if (g >= 0 && size_t(g) + kMaxDist >= p + i && size_t(g) >= bufBase && std::memcmp(hp + g, d + i, 4) == 0) ++hits;
+    }
+    return hits * 512 < n;
+  }
+
+  void literalRun(size_t p, size_t e, Block& b) {
+    b.stats.audio = false;
+    b.tokens.reserve(e - p);
+    for (size_t q = p; q < e; ++q) literal(b, hp[q]);
+    insertUpTo(e);
   }
 
   // Multimedia coding of [p, e) with c channels, from (and, with commit, into) the predictor
@@ -537,7 +736,7 @@ struct ArchiveEncoder::Impl {
     for (; p < e; ++p) {
       AudioChannel& v = ch[cc];
       int32_t pred = audioPredict(v, cd);
-      int32_t byte = hist[p];
+      int32_t byte = hp[p];
       int32_t delta = (pred - byte) & 0xFF;
       audioUpdate(v, cd, delta, byte);
       b.stats.md[cc][delta]++;
@@ -600,20 +799,38 @@ struct ArchiveEncoder::Impl {
     if (lits > 64) litCost = int32_t(std::min<uint64_t>(9, std::max<uint64_t>(4, (litBits + lits / 2) / lits)));
   }
 
-  std::vector<uint8_t> compress(const uint8_t* data, size_t n, bool pad) {
-    const size_t base = hist.size();
-    hist.insert(hist.end(), data, data + n);
-    const size_t end = hist.size();
-    BitWriter w;
-    Block pending;
-    bool havePending = false;
-    size_t p = base;
-    while (p < end) {
-      const size_t segEnd = std::min(end, p + kSegment);
+  // Hands the finished bytes to the sink.
+  void drain() {
+    std::vector<uint8_t>& bytes = w.bytes();
+    if (bytes.empty()) return;
+    if (sinkOk && !sink(bytes.data(), bytes.size())) sinkOk = false;
+    written += bytes.size();
+    bytes.clear();
+  }
+
+  void sendPending() {
+    if (!havePending) return;
+    emitBlock(w, pending);
+    havePending = false;
+    pending.tokens.clear();
+    drain();
+  }
+
+  // Parses one segment from pos; end is the end of the bytes the parse may look at (the end of
+  // the file or at least a look-ahead past the segment).
+  void segment(size_t end, bool last) {
+    size_t p = pos;
+    const size_t segEnd = std::min(end, p + kSegment);
+    batchLimit = last ? end : end - kLookahead;
+    insertUpTo(segEnd);
+    Block seg;
+    if (incompressible(p, segEnd)) {
+      literalRun(p, segEnd, seg);
+      p = segEnd;
+    } else {
       uint32_t saveRing[4];
       std::memcpy(saveRing, ring, sizeof ring);
       const uint32_t saveCounter = counter, saveLastDist = lastDist, saveLastLen = lastLen;
-      Block seg;
       size_t stop = parseLz(p, segEnd, end, seg);
       uint32_t bestChannels = 0;
       if (opt.multimedia && segEnd - p >= 1024) {
@@ -642,21 +859,47 @@ struct ArchiveEncoder::Impl {
       } else {
         p = stop;
       }
-      if (havePending && pending.stats.audio == seg.stats.audio && pending.stats.channels == seg.stats.channels) {
-        Stats merged = pending.stats;
-        merged.add(seg.stats);
-        if (merged.cost() <= pending.stats.cost() + seg.stats.cost()) {
-          pending.stats = merged;
-          pending.tokens.insert(pending.tokens.end(), seg.tokens.begin(), seg.tokens.end());
-          pending.endChannel = seg.endChannel;
-          continue;
-        }
-      }
-      if (havePending) emitBlock(w, pending);
-      pending = std::move(seg);
-      havePending = true;
     }
-    if (havePending) emitBlock(w, pending);
+    pos = p;
+    if (havePending && pending.tokens.size() < kMaxBlockTokens && pending.stats.audio == seg.stats.audio &&
+        pending.stats.channels == seg.stats.channels) {
+      Stats merged = pending.stats;
+      merged.add(seg.stats);
+      if (merged.cost() <= pending.stats.cost() + seg.stats.cost()) {
+        pending.stats = merged;
+        pending.tokens.insert(pending.tokens.end(), seg.tokens.begin(), seg.tokens.end());
+        pending.endChannel = seg.endChannel;
+        return;
+      }
+    }
+    sendPending();
+    pending = std::move(seg);
+    havePending = true;
+  }
+
+  void begin(bool padToBlocks, Sink s) {
+    pad = padToBlocks;
+    sink = std::move(s);
+    sinkOk = true;
+    written = 0;
+    havePending = false;
+    pending = Block();
+    rebase();
+  }
+
+  void feed(const uint8_t* data, size_t n) {
+    while (n > 0) {
+      const size_t took = append(data, n);
+      data += took;
+      n -= took;
+      while (avail - pos >= kSegment + kLookahead) segment(avail, false);
+      rebase();
+    }
+  }
+
+  bool finish() {
+    while (pos < avail) segment(avail, true);
+    sendPending();
     {
       // The stream ends with one more symbol and two spare bytes: decoders that peek a full
       // code ahead find bytes there, and the decoder's look-ahead at the end of an entry (when
@@ -670,18 +913,29 @@ struct ArchiveEncoder::Impl {
         }
     }
     w.alignByte();
-    std::vector<uint8_t> out = std::move(w.bytes());
-    out.push_back(0);
-    out.push_back(0);
+    w.bytes().push_back(0);
+    w.bytes().push_back(0);
     if (pad)
-      while (out.size() % 16) out.push_back(0);
-    return out;
+      while ((written + w.bytes().size()) % 16) w.bytes().push_back(0);
+    drain();
+    sink = nullptr;
+    return sinkOk;
   }
 };
 
 ArchiveEncoder::ArchiveEncoder(const EncoderOptions& options) : impl_(new Impl(options)) {}
 ArchiveEncoder::~ArchiveEncoder() = default;
 void ArchiveEncoder::reset() { impl_->reset(); }
+void ArchiveEncoder::begin(bool padToBlocks, Sink sink) { impl_->begin(padToBlocks, std::move(sink)); }
+void ArchiveEncoder::feed(const uint8_t* data, size_t n) { impl_->feed(data, n); }
+bool ArchiveEncoder::finish() { return impl_->finish(); }
 std::vector<uint8_t> ArchiveEncoder::compress(const uint8_t* data, size_t n, bool padToBlocks) {
-  return impl_->compress(data, n, padToBlocks);
+  std::vector<uint8_t> out;
+  begin(padToBlocks, [&out](const uint8_t* b, size_t k) {
+    out.insert(out.end(), b, b + k);
+    return true;
+  });
+  feed(data, n);
+  finish();
+  return out;
 }

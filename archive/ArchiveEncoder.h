@@ -5,17 +5,24 @@
 // tables; blocks are renewed where the statistics change, and the multimedia mode (1-4
 // channels) is taken for stretches where it codes smaller.
 //
+// Input is taken as a stream: memory stays bounded by the window, one segment's look-ahead and
+// the largest block, whatever the size of the file. Segments whose bytes look random (flat
+// statistics, no repeats) skip the match search and are sent as literals.
+//
 // The encoder mirrors the decoder's whole state (window contents, repeated distances, previous
 // code lengths, predictors, current channel) so that one object can write a solid stream file
 // by file; for a non-solid archive call reset() before each file.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 struct EncoderOptions {
   int maxChain = 256;        // hash-chain candidates tried per position
   int niceLength = 160;      // a match this long is taken at once
+  int lazyLength = 160;      // after a match this long the next position is not tried
+  int threads = 0;           // search the match chains in parallel (0: up to four)
   bool multimedia = true;    // consider the multimedia mode
 };
 
@@ -28,6 +35,16 @@ class ArchiveEncoder {
 
   // Forgets all history (the next file starts a new stream).
   void reset();
+
+  // Receives the packed bytes of a file in order; false stops writing (finish() reports it).
+  using Sink = std::function<bool(const uint8_t* data, size_t n)>;
+
+  // Compresses one file piece by piece: begin(), feed() any number of times (at least one byte
+  // in all), finish(). The same stream as compress() over the whole file. finish() is false
+  // when the sink refused bytes.
+  void begin(bool padToBlocks, Sink sink);
+  void feed(const uint8_t* data, size_t n);
+  bool finish();
 
   // Compresses one file (n >= 1) as the continuation of everything compressed since reset().
   // padToBlocks: the stream is padded to whole 16-byte cipher blocks. The end of every stream

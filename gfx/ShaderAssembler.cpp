@@ -102,7 +102,21 @@ std::string lower(std::string s) {
 
 bool isIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
-std::string quoted(const std::string& s) { return "'" + s + "'"; }
+// Text echoed in a message, cut so that a long token cannot flood it.
+std::string quoted(const std::string& s) {
+  constexpr size_t kMaxEcho = 40;
+  if (s.size() <= kMaxEcho) return "'" + s + "'";
+  return "'" + s.substr(0, kMaxEcho) + "...'";
+}
+
+// Instruction slots a vs.1.1 instruction takes (the macros expand to several).
+int vertexSlots(const std::string& name) {
+  if (name == "exp" || name == "log") return 12;
+  if (name == "frc" || name == "m3x3" || name == "m4x3") return 3;
+  if (name == "m3x4" || name == "m4x4") return 4;
+  if (name == "m3x2") return 2;
+  return 1;
+}
 
 // A cursor over one operand's text.
 class Cursor {
@@ -193,6 +207,7 @@ class Assembler {
   unsigned commentLine_ = 0;
   int phaseTexture_ = 0;  // texture and arithmetic slots used in the current pixel phase
   int phaseSlots_ = 0;
+  int vertexSlots_ = 0;   // instruction slots of a vs.1.1 program so far
   bool sawInstruction_ = false;  // anything but def
   bool afterPhase_ = false;
   bool phaseArith_ = false;  // an arithmetic instruction in the current phase
@@ -202,7 +217,24 @@ class Assembler {
   std::vector<uint32_t> out_;
   std::vector<uint32_t> constDecl_;
 
-  void assemble(const char* text, size_t length) {
+  void assemble(const char* data, size_t size) {
+    // A UTF-8 byte order mark is skipped; lines may end in LF, CR LF or CR alone.
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
+      data += 3;
+      size -= 3;
+    }
+    std::string normal;
+    normal.reserve(size);
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\r') {
+        normal += '\n';
+        if (i + 1 < size && data[i + 1] == '\n') ++i;
+      } else {
+        normal += data[i];
+      }
+    }
+    const char* text = normal.data();
+    const size_t length = normal.size();
     size_t pos = 0;
     while (true) {
       size_t end = pos;
@@ -372,6 +404,9 @@ class Assembler {
     }
     // ps.1.4 runs at most 6 texture and 8 arithmetic instructions (a co-issued pair is one)
     // in each phase.
+    if (program_ == kVertex && op->kind != Kind::Def && (vertexSlots_ += vertexSlots(name)) > 128)
+      fail("a vs.1.1 program holds at most 128 instruction slots (" + quoted(name) + " brings it to " +
+           std::to_string(vertexSlots_) + ")");
     if (program_ == kPixel && op->kind == Kind::Texture && ++phaseTexture_ > 6)
       fail("a phase holds at most 6 texture instructions");
     if (program_ == kPixel && op->kind == Kind::Arith && !coIssue && ++phaseSlots_ > 8)
@@ -552,6 +587,8 @@ class Assembler {
       if (!sawTerm) fail("empty constant index in " + quoted(operand));
       r.relative = sawAddr;
       number = offset;
+      if (number >= 256)
+        fail("constant index " + std::to_string(number) + " is out of range (c0-c255) in " + quoted(operand));
     }
     r.number = number;
     bindType(r);

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "models/ModelReader.h"
 
 namespace {
@@ -393,13 +397,40 @@ bool Model::SkinVertices() {
     const uint32_t* start = mesh.influenceStart.data();
     const uint16_t* joint = mesh.influenceJoint.data();
     const float* weight = mesh.influenceWeight.data();
+    // Lists beyond the skeleton's joints are skipped; when there are none, without a test.
+    const bool allJoints = mesh.boneLinks.size() <= joints;
     for (size_t i = 0; i < v; ++i) {
       const float px = rest[i].x, py = rest[i].y, pz = rest[i].z;
       const float qx = rest[i].nx, qy = rest[i].ny, qz = rest[i].nz;
-      float sx = 0, sy = 0, sz = 0, nx = 0, ny = 0, nz = 0;
+      float sx, sy, sz, nx, ny, nz;
+#if defined(__SSE2__)
+      // One matrix row per register; the same operations in the same order as below.
+      const __m128 vpx = _mm_set1_ps(px), vpy = _mm_set1_ps(py), vpz = _mm_set1_ps(pz);
+      const __m128 vqx = _mm_set1_ps(qx), vqy = _mm_set1_ps(qy), vqz = _mm_set1_ps(qz);
+      __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
       for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k) {
-        if (joint[k] >= joints) continue;
-        const float (*m)[4] = matrices[joint[k]].m;
+        if (!allJoints && joint[k] >= joints) continue;
+        const float* m = &matrices[joint[k]].m[0][0];
+        const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8),
+                     r3 = _mm_loadu_ps(m + 12);
+        const __m128 w = _mm_set1_ps(weight[k]);
+        const __m128 p = _mm_add_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vpx, r0), _mm_mul_ps(vpy, r1)), _mm_mul_ps(vpz, r2)),
+            r3);
+        const __m128 q =
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vqx, r0), _mm_mul_ps(vqy, r1)), _mm_mul_ps(vqz, r2));
+        sp = _mm_add_ps(sp, _mm_mul_ps(w, p));
+        sn = _mm_add_ps(sn, _mm_mul_ps(w, q));
+      }
+      alignas(16) float lanes[8];
+      _mm_store_ps(lanes, sp);
+      _mm_store_ps(lanes + 4, sn);
+      sx = lanes[0], sy = lanes[1], sz = lanes[2], nx = lanes[4], ny = lanes[5], nz = lanes[6];
+#else
+      sx = sy = sz = nx = ny = nz = 0.0f;
+      for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k) {
+        if (!allJoints && joint[k] >= joints) continue;
+        const float(*m)[4] = matrices[joint[k]].m;
         const float w = weight[k];
         sx += w * (px * m[0][0] + py * m[1][0] + pz * m[2][0] + m[3][0]);
         sy += w * (px * m[0][1] + py * m[1][1] + pz * m[2][1] + m[3][1]);
@@ -408,6 +439,7 @@ bool Model::SkinVertices() {
         ny += w * (qx * m[0][1] + qy * m[1][1] + qz * m[2][1]);
         nz += w * (qx * m[0][2] + qy * m[1][2] + qz * m[2][2]);
       }
+#endif
       const float len2 = nx * nx + ny * ny + nz * nz;
       const float inv = len2 > 0.0f ? 1.0f / std::sqrt(len2) : 0.0f;
       MeshVertex& s = skinned[i];
@@ -423,13 +455,14 @@ bool Model::SkinVertices() {
     MeshVertex* gpu = mesh.gpuVertices.data();
     const int32_t* source = mesh.gpuSource.data();
     const size_t n = mesh.gpuVertexCount;
+    const bool unwelded = mesh.unwelded;
     for (size_t g = 0; g < n; ++g) {
       const int32_t a = source[g];
       if (a < 0) continue;
       const MeshVertex& s = skinned[a];
       MeshVertex& out = gpu[g];
       if (s.x == 0.0f && s.y == 0.0f && s.z == 0.0f) {
-        if (mesh.unwelded) {
+        if (unwelded) {
           out.x = rest[a].x;
           out.y = rest[a].y;
           out.z = rest[a].z;

@@ -115,7 +115,9 @@ class Model {
   // Windows only. Builds the model from an EMD file's bytes, or when bytes is null from the
   // file `name` on disk (a missing file writes "Couldn't open the model file." to stderr), and
   // creates the meshes' buffers. kModelOk, or kModelFail with the model left empty. A model
-  // loaded before is released first. `device` is the pool's device (may be null: no buffers).
+  // loaded before is released first. The buffers come from the GeometryPool, on the device it
+  // was given (`device` is that same device; without one the meshes get no buffers and are not
+  // drawn).
   int32_t Load(const char* name, const void* bytes, size_t size, IDirect3DDevice8* device);
   // Windows only. Each material's texture from archive 453 into the TextureStore; -1 when the
   // entry is missing. Harmless on an empty model.

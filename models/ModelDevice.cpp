@@ -152,7 +152,8 @@ void Model::Draw(IDirect3DDevice8* device) {
         }
         lastMaterial = mesh.materialIndex;
       }
-      if (mesh.faceCount > 0 && mesh.gpuVertexCount > 0) {
+      if (mesh.faceCount > 0 && mesh.gpuVertexCount > 0 && mesh.vertexBuffer >= 0 &&
+          mesh.indexBuffer >= 0) {
         pool.BindIndices(mesh.indexBuffer);
         pool.BindVertices(0, mesh.vertexBuffer);
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, mesh.gpuVertexCount, 0,

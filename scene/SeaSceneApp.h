@@ -35,6 +35,9 @@ class SeaSceneApp : public SaverApp {
   void ReadSceneSettings() override;
   void WriteSceneSettings() override;
   void RestoreSceneDefaults() override;
+  // The scene's controls of the configuration dialog (scene/SceneDialog.cpp).
+  void InitSceneDialogControls(HWND dialog) override;
+  INT_PTR SceneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) override;
   void StartScene() override;
   void StopScene() override;
   HRESULT InitDeviceState(IDirect3DDevice8* device) override;

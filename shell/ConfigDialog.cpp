@@ -1,7 +1,315 @@
 #include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
 
+#include <string>
+
+#include "resources/DialogIds.h"
+#include "shell/ConfigDialogRules.h"
 #include "shell/SaverApp.h"
+#include "shell/SettingsStore.h"
+#include "text/DefaultSettingsResource.h"
+#include "text/DialogTexts.h"
+#include "text/LanguageTable.h"
 
-// The configuration dialog (templates 2003 and 235) is not part of this build yet: the
-// Configure mode ends without showing anything.
-void SaverApp::ShowConfigDialog() {}
+// The configuration dialog (template 2003) and its about box (template 235). Both dialog
+// procedures are plain functions that reach the application object through g_saverApp.
+
+namespace {
+
+void ScaleDialogPicture(HWND dialog, int control, int bitmapId);
+void ReleaseDialogPicture(HWND dialog, int control);
+
+INT_PTR CALLBACK ConfigDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!g_saverApp) return FALSE;
+  return g_saverApp->ConfigDialogMessage(dialog, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  switch (message) {
+    case WM_INITDIALOG:
+      SetAboutDialogTexts(dialog);
+      ScaleDialogPicture(dialog, IDC_PICTURE, IDB_ABOUT_PICTURE);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+        ReleaseDialogPicture(dialog, IDC_PICTURE);
+        EndDialog(dialog, LOWORD(wParam));
+        return TRUE;
+      }
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void setCheck(HWND dialog, int control, bool on) {
+  CheckDlgButton(dialog, control, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void enable(HWND dialog, int control, bool on) {
+  if (HWND w = GetDlgItem(dialog, control)) EnableWindow(w, on ? TRUE : FALSE);
+}
+
+LRESULT trackbarPosition(HWND dialog, int control) {
+  return SendDlgItemMessageA(dialog, control, TBM_GETPOS, 0, 0);
+}
+
+void setTrackbar(HWND dialog, int control, int low, int high, int position, int page) {
+  SendDlgItemMessageA(dialog, control, TBM_SETRANGE, TRUE, MAKELPARAM(low, high));
+  SendDlgItemMessageA(dialog, control, TBM_SETPOS, TRUE, position);
+  SendDlgItemMessageA(dialog, control, TBM_SETPAGESIZE, 0, page);
+}
+
+void openWithShell(HWND owner, const char* url) {
+  // A failure to open the page is not reported.
+  ShellExecuteA(owner, "open", url, nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+// The dialogs' pictures are drawn for 96 DPI. At a higher DPI the controls grow with the
+// dialog's font; the picture is then scaled to match with the halftone filter (a plain
+// stretch would break its gradients into bands), so the frame around it stays even.
+void ScaleDialogPicture(HWND dialog, int control, int bitmapId) {
+  const int dpi = DialogDpi(dialog);
+  if (dpi == 96) return;
+  HWND picture = GetDlgItem(dialog, control);
+  HINSTANCE module = GetModuleHandleA(nullptr);
+  HBITMAP source = static_cast<HBITMAP>(
+      LoadImageA(module, MAKEINTRESOURCEA(bitmapId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  if (!picture || !source) {
+    if (source) DeleteObject(source);
+    return;
+  }
+  BITMAP info;
+  GetObjectA(source, sizeof info, &info);
+  const int width = MulDiv(info.bmWidth, dpi, 96), height = MulDiv(info.bmHeight, dpi, 96);
+  HDC screen = GetDC(dialog);
+  HDC from = CreateCompatibleDC(screen), to = CreateCompatibleDC(screen);
+  HBITMAP scaled = CreateCompatibleBitmap(screen, width, height);
+  if (from && to && scaled) {
+    HGDIOBJ oldFrom = SelectObject(from, source), oldTo = SelectObject(to, scaled);
+    SetStretchBltMode(to, HALFTONE);
+    SetBrushOrgEx(to, 0, 0, nullptr);
+    StretchBlt(to, 0, 0, width, height, from, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(from, oldFrom);
+    SelectObject(to, oldTo);
+    HGDIOBJ previous = reinterpret_cast<HGDIOBJ>(
+        SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(scaled)));
+    // The template's own picture belongs to the control until it is replaced; the scaled
+    // one is released when the dialog ends.
+    if (previous) DeleteObject(previous);
+    scaled = nullptr;
+  }
+  if (scaled) DeleteObject(scaled);
+  if (from) DeleteDC(from);
+  if (to) DeleteDC(to);
+  ReleaseDC(dialog, screen);
+  DeleteObject(source);
+}
+
+void ReleaseDialogPicture(HWND dialog, int control) {
+  HWND picture = GetDlgItem(dialog, control);
+  if (!picture) return;
+  HGDIOBJ current = reinterpret_cast<HGDIOBJ>(SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, 0));
+  if (current) DeleteObject(current);
+}
+
+}  // namespace
+
+void SaverApp::ShowConfigDialog() {
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), mainWindow, ConfigDialogProc, 0);
+}
+
+void SaverApp::OpenWebPage(HWND owner, const char* url) {
+  (webPageOpener ? webPageOpener : openWithShell)(owner, url);
+}
+
+void SaverApp::SelectModeIntoSettings(HWND dialog) {
+  catalog.SelectMode(settings.Width, settings.Height, settings.BitCount, settings.FSAA);
+  if (catalog.adapterCount > 0) {
+    settings.Width = static_cast<int32_t>(catalog.selection.width);
+    settings.Height = static_cast<int32_t>(catalog.selection.height);
+    settings.BitCount = BitCountOfFormat(catalog.selection.format);
+    settings.FSAA = catalog.selection.multiSample;
+  }
+  catalog.FillModeLists(dialog);
+}
+
+void SaverApp::SetGammaLabel(HWND dialog) {
+  SetDlgItemTextA(dialog, IDC_GAMMA_LABEL,
+                  languageTable().percentLabel("gamma_control:", settings.GmCntrl).c_str());
+}
+
+void SaverApp::SetShellDialogControls(HWND dialog) {
+  SetConfigDialogTexts(dialog);
+
+  setCheck(dialog, IDC_SHOW_FPS, settings.ShowFPS != 0);
+  setCheck(dialog, IDC_SHOW_TIME, settings.ShowTime != 0);
+  setCheck(dialog, IDC_CLOCK_24H, settings.DigClock_24H != 0);
+  setCheck(dialog, IDC_CLOCK_12H, settings.DigClock_24H == 0);
+  enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(settings));
+  enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(settings));
+  setCheck(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove != 0);
+
+  setTrackbar(dialog, IDC_GAMMA, 10, 200, settings.GmCntrl, 1);
+  SetGammaLabel(dialog);
+
+  setCheck(dialog, IDC_SFX, settings.SFX != 0);
+  if (!sfxOffered) {
+    settings.SFX = 0;
+    ShowWindow(GetDlgItem(dialog, IDC_SFX), SW_HIDE);
+  }
+
+  setCheck(dialog, IDC_MUSIC, settings.Music != 0);
+  setCheck(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings != 0);
+  enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
+
+  setTrackbar(dialog, IDC_VOLUME, 1, 100, settings.MusicVolume, 10);
+  enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
+  enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
+}
+
+void SaverApp::RestoreDefaults(HWND dialog) {
+  RestoreSceneDefaults();
+  settings = defaultSettings;
+  SelectModeIntoSettings(dialog);
+  InitSceneDialogControls(dialog);
+  SetShellDialogControls(dialog);
+}
+
+void SaverApp::ShowAboutBox() {
+  DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_ABOUT), mainWindow, AboutDialogProc, 0);
+}
+
+INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      mainWindow = dialog;
+      ReadSettings(settings);
+      ReadSceneSettings();
+      logger.Write("Read settings from reg complete.");
+      SelectModeIntoSettings(dialog);
+      logger.Write("Video mode controls init complete.");
+      InitSceneDialogControls(dialog);
+      logger.Write("Dialog controls init complete.");
+      SetShellDialogControls(dialog);
+      ScaleDialogPicture(dialog, IDC_PICTURE, IDB_CONFIG_PICTURE);
+      logger.Write("Def Dialog controls init complete.");
+      logger.Write("Create Config Window complete.");
+      break;
+
+    case WM_HSCROLL:
+      // Every code that can follow a move of either trackbar (line and page steps, Home/End,
+      // drags and their end), so what is stored is always what the trackbars show.
+      if (TrackbarCodeTakesPosition(LOWORD(wParam))) {
+        settings.MusicVolume = static_cast<int32_t>(trackbarPosition(dialog, IDC_VOLUME));
+        settings.GmCntrl = GammaOfPosition(trackbarPosition(dialog, IDC_GAMMA));
+        SetGammaLabel(dialog);
+      }
+      break;
+
+    case WM_COMMAND: {
+      const int control = LOWORD(wParam);
+      const int code = HIWORD(wParam);
+      switch (control) {
+        case IDC_SHOW_FPS:
+          settings.ShowFPS = !settings.ShowFPS;
+          setCheck(dialog, IDC_SHOW_FPS, settings.ShowFPS != 0);
+          break;
+        case IDC_SHOW_TIME:
+          settings.ShowTime = !settings.ShowTime;
+          setCheck(dialog, IDC_SHOW_TIME, settings.ShowTime != 0);
+          enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(settings));
+          enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(settings));
+          break;
+        case IDC_CLOCK_24H:
+          settings.DigClock_24H = 1;
+          break;
+        case IDC_CLOCK_12H:
+          settings.DigClock_24H = 0;
+          break;
+        case IDC_EXIT_ON_MOVE:
+          settings.ExitOnMouseMove = !settings.ExitOnMouseMove;
+          setCheck(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove != 0);
+          break;
+        case IDC_SFX:
+          settings.SFX = !settings.SFX;
+          setCheck(dialog, IDC_SFX, settings.SFX != 0);
+          enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
+          enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
+          break;
+        case IDC_MUSIC:
+          settings.Music = !settings.Music;
+          setCheck(dialog, IDC_MUSIC, settings.Music != 0);
+          enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
+          enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
+          break;
+        case IDC_USE_DESKTOP:
+          settings.UseDesktopSettings = !settings.UseDesktopSettings;
+          setCheck(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings != 0);
+          enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
+          break;
+        case IDC_ABOUT:
+          ShowAboutBox();
+          break;
+        case IDC_VISIT:
+          if (IsWebAddress(mainWebSiteUrl())) OpenWebPage(dialog, mainWebSiteUrl().c_str());
+          break;
+        case IDC_RESTORE_DEFAULTS:
+          RestoreDefaults(dialog);
+          break;
+        case IDOK:
+          WriteSettings(settings);
+          WriteSceneSettings();
+          logger.Write("Write settings to reg complete.");
+          logger.Close();
+          ReleaseDialogPicture(dialog, IDC_PICTURE);
+          EndDialog(dialog, IDOK);
+          return TRUE;
+        case IDCANCEL:
+          logger.Close();
+          ReleaseDialogPicture(dialog, IDC_PICTURE);
+          EndDialog(dialog, IDCANCEL);
+          return TRUE;
+        case IDC_MODE_LIST:
+          if (code == CBN_SELENDOK) {
+            const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+            if (item == CB_ERR || catalog.adapterCount == 0) return TRUE;
+            const LRESULT data = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETITEMDATA, item, 0);
+            DeviceInfo& dev = catalog.current();
+            if (data >= 0 && static_cast<uint32_t>(data) < dev.modeCount) {
+              dev.currentMode = static_cast<int32_t>(data);
+              catalog.ApplySelection();
+              settings.Width = static_cast<int32_t>(catalog.selection.width);
+              settings.Height = static_cast<int32_t>(catalog.selection.height);
+              settings.BitCount = BitCountOfFormat(catalog.selection.format);
+            }
+          }
+          break;
+        case IDC_ANTIALIAS_LIST:
+          if (code == CBN_SELENDOK) {
+            const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
+            if (item == CB_ERR || catalog.adapterCount == 0) return TRUE;
+            const LRESULT data = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETITEMDATA, item, 0);
+            DeviceInfo& dev = catalog.current();
+            bool offered[kMultiSampleTypeCount];
+            for (int j = 0; j < kMultiSampleTypeCount; ++j) offered[j] = dev.multiSampleOk[j] != FALSE;
+            dev.currentMultiSample =
+                MultiSampleTypeOfEntry(offered, static_cast<int>(data), dev.currentMultiSample);
+            catalog.ApplySelection();
+            settings.FSAA = catalog.selection.multiSample;
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    }
+
+    default:
+      break;
+  }
+  // The scene sees every message too, the shell's commands included, and handles its own
+  // controls; its answer is the dialog procedure's.
+  return SceneDialogProc(dialog, message, wParam, lParam);
+}

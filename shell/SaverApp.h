@@ -64,8 +64,15 @@ class SaverApp {
   void ChangeScreenSaverPassword();
   void PaintPreview(HWND window);
 
-  // The configuration dialog of the Configure mode.
+  // The configuration dialog of the Configure mode and its about box.
   void ShowConfigDialog();
+  INT_PTR ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+  void SetShellDialogControls(HWND dialog);
+  void RestoreDefaults(HWND dialog);
+  void ShowAboutBox();
+  void OpenWebPage(HWND owner, const char* url);
+  // How "Visit..." opens the web page; null: the shell's "open" verb. Tests hand in their own.
+  void (*webPageOpener)(HWND owner, const char* url) = nullptr;
 
   // How the run reaches the platform; tests may replace these before Startup.
   Direct3DCreate8Fn direct3DCreate = nullptr;
@@ -110,6 +117,10 @@ class SaverApp {
   SaverSettings defaultSettings;
 
  protected:
+  // SelectMode with the settings' mode, the selection copied back, the dialog's lists filled.
+  void SelectModeIntoSettings(HWND dialog);
+  void SetGammaLabel(HWND dialog);
+
   // Copies a name into one of the 29-character name fields.
   static void SetName(char (&field)[30], const char* text);
 };

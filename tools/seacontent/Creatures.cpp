@@ -27,7 +27,7 @@ struct FishSpec {
   float bodyEnd = 0.82f;   // the body ends (peduncle) at this fraction of the length
   float peduncle = 0.09f;  // height at the peduncle / length
   float tallest = 0.33f;   // where the body is tallest, as a fraction of the body
-  int rings = 18, around = 14, joints = 8;
+  int rings = 14, around = 12, joints = 8;
   float amplitude = 0.10f;  // lateral tail swing / length
   float waves = 1.0f;       // wave lengths along the body
   uint32_t clip = 960;
@@ -208,7 +208,7 @@ FinSpec TailFin(const Body& b, float span, float fork, float upperExtra = 0) {
             const float h = hBase + (hTip - hBase) * std::pow(a, 0.8f);
             return Vec3(b.X(s), vert * h, 0);
           },
-          5, 6};
+          4, 4};
 }
 
 FinSpec TopFin(const Body& b, float s0, float s1, float height, float sweep, bool bottom = false) {
@@ -219,7 +219,7 @@ FinSpec TopFin(const Body& b, float s0, float s1, float height, float sweep, boo
             const float y = base + height * b.f.length * profile * bb;
             return Vec3(b.X(s), bottom ? -y : y, 0);
           },
-          6, 3};
+          5, 2};
 }
 
 FinSpec SideFin(const Body& b, float s, float len, float width, float droop, float side) {
@@ -228,10 +228,10 @@ FinSpec SideFin(const Body& b, float s, float len, float width, float droop, flo
             const Vec3 root = b.Point(s, kPi * (side > 0 ? 0.62f : 1.38f)) * 0.9f;
             const Vec3 along = Normalize(Vec3(-0.6f, -droop, 1.0f * side));
             const Vec3 across = Normalize(Vec3(1.0f, 0.15f, 0.0f));
-            const float w = width * L * (1 - 0.6f * bb) * std::sin(kPi * (0.15f + 0.85f * a));
-            return root + along * (len * L * bb) + across * (w * (a - 0.5f));
+            const float w = width * L * (1 - 0.7f * bb);
+            return root + along * (len * L * bb) + across * (w * (a - 0.5f - 0.35f * bb));
           },
-          3, 3};
+          2, 2};
 }
 
 Rgba FinRays(float a, float b, const Rgba& base, const Rgba& edge) {
@@ -355,8 +355,8 @@ GeneratedModel MakeShark() {
   f.bodyEnd = 0.78f;
   f.peduncle = 0.045f;
   f.tallest = 0.32f;
-  f.rings = 24;
-  f.around = 16;
+  f.rings = 20;
+  f.around = 14;
   f.joints = 10;
   f.amplitude = 0.07f;
   f.waves = 0.8f;

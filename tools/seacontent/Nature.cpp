@@ -252,21 +252,21 @@ GeneratedModel MakeKelp() {
   const float H = 3.0f;
   MeshBuilder mb;
   // Several stems in a clump, each with blades along it.
-  const int stems = 3;
+  const int stems = 4;
   for (int s = 0; s < stems; ++s) {
     const float ang = 2 * kPi * float(s) / float(stems) + rng.Range(-0.3f, 0.3f);
     const Vec3 root(0.25f * std::cos(ang), 0, 0.25f * std::sin(ang));
     const float h = H * rng.Range(0.75f, 1.0f);
     const Vec3 lean(std::cos(ang) * 0.12f, 0, std::sin(ang) * 0.12f);
     mb.Cylinder(root, root + Vec3(0, h, 0) + lean * h, 0.035f, 0.018f, 5, {0.02f, 1.0f}, {0.04f, 0.0f}, false, s);
-    const int blades = 7;
+    const int blades = 9;
     for (int b = 0; b < blades; ++b) {
-      const float t = 0.2f + 0.8f * float(b) / float(blades);
+      const float t = 0.12f + 0.86f * float(b) / float(blades);
       const Vec3 at = root + (Vec3(0, h, 0) + lean * h) * t;
       const float dir = rng.Range(0, 2 * kPi);
       const Vec3 out(std::cos(dir), 0, std::sin(dir));
       const Vec3 side = Cross(out, Vec3(0, 1, 0));
-      const float len = rng.Range(0.7f, 1.1f), wid = rng.Range(0.16f, 0.22f);
+      const float len = rng.Range(1.0f, 1.6f), wid = rng.Range(0.26f, 0.38f);
       const size_t firstFace = mb.FaceCount();
       const uint32_t base = uint32_t(mb.VertexCount());
       const int segs = 6;
@@ -307,13 +307,13 @@ GeneratedModel MakeSeaGrass() {
   Rng rng(700);
   const float H = 1.4f;
   MeshBuilder mb;
-  const int blades = 16;
+  const int blades = 24;
   for (int b = 0; b < blades; ++b) {
     const float dir = rng.Range(0, 2 * kPi);
     const Vec3 out(std::cos(dir), 0, std::sin(dir));
     const Vec3 root = out * rng.Range(0.0f, 0.25f);
     const Vec3 side = Cross(out, Vec3(0, 1, 0));
-    const float len = H * rng.Range(0.6f, 1.0f), wid = rng.Range(0.05f, 0.08f), bend = rng.Range(0.15f, 0.45f);
+    const float len = H * rng.Range(0.6f, 1.0f), wid = rng.Range(0.07f, 0.11f), bend = rng.Range(0.15f, 0.45f);
     const size_t firstFace = mb.FaceCount();
     const uint32_t base = uint32_t(mb.VertexCount());
     const int segs = 6;

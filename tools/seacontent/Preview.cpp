@@ -32,26 +32,37 @@ void PreviewCanvas::SetView(const Vec3& eye, const Vec3& at) {
 }
 
 void PreviewCanvas::Draw(const PreviewTriangleSet& set) {
-  const float s = 1.5398650f;
-  struct SV {
-    float x, y, z, iw;  // screen x, y; view depth; 1 / depth
+  const float s = 1.5398650f, nearZ = 0.05f;
+  struct VV {  // view space, before projection
+    Vec3 p;
     Vec2 uv;
     float light;
   };
-  std::vector<SV> sv(set.positions.size());
+  struct SV {  // screen x, y; view depth; 1 / depth
+    float x, y, z, iw;
+    Vec2 uv;
+    float light;
+  };
+  std::vector<VV> vv(set.positions.size());
   for (size_t i = 0; i < set.positions.size(); ++i) {
-    const Vec3 v = view_.Point(set.positions[i]);
-    SV o;
-    o.z = v.z;
-    o.iw = v.z > 0.05f ? 1.0f / v.z : 0;
-    o.x = (v.x * s * o.iw * 0.5f + 0.5f) * float(w_);
-    o.y = (0.5f - v.y * s * o.iw * 0.5f) * float(h_);
-    o.uv = set.uvs[i];
     const Vec3 n = Normalize(set.normals[i]);
     const float diffuse = std::max(0.0f, -Dot(n, kLightDir)) * 0.8f;
-    o.light = std::min(1.0f, 0.75f * (0.5647f + 0.25f) + diffuse);
-    sv[i] = o;
+    vv[i] = {view_.Point(set.positions[i]), set.uvs[i], std::min(1.0f, 0.75f * (0.5647f + 0.25f) + diffuse)};
   }
+  auto project = [&](const VV& v) {
+    SV o;
+    o.z = v.p.z;
+    o.iw = 1.0f / v.p.z;
+    o.x = (v.p.x * s * o.iw * 0.5f + 0.5f) * float(w_);
+    o.y = (0.5f - v.p.y * s * o.iw * 0.5f) * float(h_);
+    o.uv = v.uv;
+    o.light = v.light;
+    return o;
+  };
+  auto lerp = [](const VV& a, const VV& b, float t) {
+    return VV{a.p + (b.p - a.p) * t, {a.uv.x + (b.uv.x - a.uv.x) * t, a.uv.y + (b.uv.y - a.uv.y) * t},
+              a.light + (b.light - a.light) * t};
+  };
   auto sample = [&](Vec2 uv) -> Rgba {
     if (!set.texture || set.texture->w == 0) return {1, 1, 1, 1};
     const PreviewTexture& t = *set.texture;
@@ -71,14 +82,10 @@ void PreviewCanvas::Draw(const PreviewTriangleSet& set) {
     }
     return acc;
   };
-  for (size_t t = 0; t + 2 < set.indices.size(); t += 3) {
-    const SV& a = sv[set.indices[t]];
-    const SV& b = sv[set.indices[t + 1]];
-    const SV& c = sv[set.indices[t + 2]];
-    if (a.iw == 0 || b.iw == 0 || c.iw == 0) continue;
+  auto raster = [&](const SV& a, const SV& b, const SV& c) {
     // Screen y grows downwards: clockwise on screen has a positive signed area here.
     const float area = (b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y);
-    if (area <= 0) continue;
+    if (area <= 0) return;
     const int minx = std::max(0, int(std::floor(std::min({a.x, b.x, c.x}))));
     const int maxx = std::min(w_ - 1, int(std::ceil(std::max({a.x, b.x, c.x}))));
     const int miny = std::max(0, int(std::floor(std::min({a.y, b.y, c.y}))));
@@ -111,6 +118,22 @@ void PreviewCanvas::Draw(const PreviewTriangleSet& set) {
         }
         d = z;
       }
+  };
+  for (size_t t = 0; t + 2 < set.indices.size(); t += 3) {
+    const VV in[3] = {vv[set.indices[t]], vv[set.indices[t + 1]], vv[set.indices[t + 2]]};
+    // Clip against the near plane.
+    VV poly[4];
+    int n = 0;
+    for (int i = 0; i < 3; ++i) {
+      const VV& a = in[i];
+      const VV& b = in[(i + 1) % 3];
+      const bool ina = a.p.z >= nearZ, inb = b.p.z >= nearZ;
+      if (ina) poly[n++] = a;
+      if (ina != inb) poly[n++] = lerp(a, b, (nearZ - a.p.z) / (b.p.z - a.p.z));
+    }
+    if (n < 3) continue;
+    const SV p0 = project(poly[0]);
+    for (int i = 1; i + 1 < n; ++i) raster(p0, project(poly[i]), project(poly[i + 1]));
   }
 }
 

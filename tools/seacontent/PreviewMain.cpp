@@ -3,25 +3,142 @@
 //   seapreview OUTDIR [MODEL...]
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "gfx/Image.h"
+#include "models/BottomGrid.h"
 #include "models/Model.h"
+#include "scene/CameraTrackSet.h"
+#include "tools/seacontent/Pictures.h"
+#include "tools/seacontent/Scene.h"
 #include "tools/seacontent/Content.h"
 #include "tools/seacontent/Models.h"
 #include "tools/seacontent/Preview.h"
 
 using namespace content;
 
+namespace {
+
+PreviewTexture Decode(const std::vector<unsigned char>& bytes) {
+  gfx::Image img;
+  gfx::DecodeImage(bytes.data(), bytes.size(), img);
+  return {img.width, img.height, img.pixels, img.hasAlpha};
+}
+
+// Views along every camera track of the scene, drawn with the bottom and every instance at
+// its place (swimming ones at the start of their tracks).
+int SceneViews(const std::string& out, int perSegment) {
+  std::filesystem::create_directories(out);
+  std::vector<GeneratedModel> gen = MakeAllModels();
+  const Scene scene = MakeScene(gen);
+  std::map<std::string, PreviewTexture> textures;
+  std::vector<std::unique_ptr<Model>> models;
+  for (GeneratedModel& g : gen) {
+    for (const ModelTexture& t : g.textures) {
+      const bool tga = t.file.size() > 4 && t.file.substr(t.file.size() - 4) == ".tga";
+      textures[t.file] = Decode(tga ? t.picture.EncodeTga() : t.picture.EncodeJpeg(88));
+    }
+    const std::vector<unsigned char> emd = WriteEmd(g.emd);
+    models.push_back(std::make_unique<Model>());
+    models.back()->Parse(emd.data(), emd.size());
+  }
+  const PreviewTexture ground = Decode(MakeGround().EncodeJpeg(90));
+  // The bottom as the saver builds it.
+  const std::vector<unsigned char> eld = WriteEld(scene.bottom);
+  BottomGrid grid;
+  grid.Parse(eld.data(), eld.size());
+  PreviewTriangleSet bottom;
+  for (const BottomVertex& v : grid.BuildVertices()) {
+    bottom.indices.push_back(uint32_t(bottom.positions.size()));
+    bottom.positions.push_back({v.x, v.y, v.z});
+    bottom.normals.push_back({v.nx, v.ny, v.nz});
+    bottom.uvs.push_back({v.u, v.v});
+  }
+  bottom.texture = &ground;
+  const std::vector<unsigned char> evd = WriteEvd(scene.tracks);
+  static CameraTrackSet tracks;
+  tracks.LoadTracks("", evd.data(), evd.size());
+  // Every instance in world space.
+  std::vector<PreviewTriangleSet> sets;
+  for (const EmpInstance& in : scene.map.instances) {
+    Model& m = *models[size_t(in.model)];
+    m.FitToHeight(in.height);
+    Vec3 pos = in.position;
+    gfx::Matrix4 rot;
+    std::memcpy(rot.m, in.placement.m, sizeof rot.m);
+    if (in.track >= 0) {
+      const gfx::Vec3 a = tracks.PointOn(in.track, 0, 1.0f), b = tracks.PointOn(in.track, 0, 0.99f);
+      pos = Vec3(a.x, a.y, a.z) - in.trackOffset;
+      const float yaw = std::atan2(b.z - a.z, b.x - a.x);
+      const Mat4 y = Mat4::RotationY(yaw);
+      std::memcpy(rot.m, y.m, sizeof rot.m);
+    }
+    m.SetPosition(pos.x, pos.y, pos.z);
+    m.SetRotationMatrix(rot);
+    const gfx::Matrix4& w = m.WorldMatrix();
+    Mat4 world;
+    std::memcpy(world.m, w.m, sizeof world.m);
+    for (int i = 0; i < m.MeshCount(); ++i) {
+      const ModelMesh& mesh = m.Mesh(i);
+      PreviewTriangleSet set;
+      for (const MeshVertex& v : mesh.gpuVertices) {
+        set.positions.push_back(world.Point({v.x, v.y, v.z}));
+        set.normals.push_back(Normalize(world.Vector({v.nx, v.ny, v.nz})));
+        set.uvs.push_back({v.u, v.v});
+      }
+      for (uint16_t k : mesh.gpuIndices) set.indices.push_back(k);
+      if (mesh.materialIndex >= 0) {
+        std::string path = m.Material(mesh.materialIndex).texturePath;
+        auto it = textures.find(path.substr(path.find('\\') + 1));
+        if (it != textures.end()) set.texture = &it->second;
+      }
+      set.alphaTest = mesh.alpha;
+      sets.push_back(set);
+    }
+  }
+  for (int k = 0; k < tracks.trackCount; ++k) {
+    const CameraTrack& t = tracks.tracks[k];
+    if (!t.shot && scene.trackNames[size_t(k)] != "shark") continue;
+    int shot = 0;
+    for (int seg = 0; seg < t.segmentCount; ++seg)
+      for (int i = 0; i < perSegment; ++i) {
+        const float tt = 1.0f - float(i) / float(perSegment);
+        gfx::Vec3 e = tracks.PointOn(k, seg, tt), a = tracks.PointOn(k, seg, std::max(0.0f, tt - 0.02f));
+        const TrackNode& n = t.nodes[seg * 3];
+        if (n.hasTarget) a = n.target;
+        if (scene.trackNames[size_t(k)] == "shark") {  // the follow shot: from the standpoint
+          a = e;
+          e = n.target;
+        }
+        PreviewCanvas canvas(320, 240);
+        canvas.Clear({15 / 255.0f, 136 / 255.0f, 200 / 255.0f, 1});
+        canvas.SetView({e.x, e.y, e.z}, {a.x, a.y, a.z});
+        canvas.SetFog(20, 150);
+        canvas.Draw(bottom);
+        for (const PreviewTriangleSet& set : sets) canvas.Draw(set);
+        char name[256];
+        std::snprintf(name, sizeof name, "%s/%s-%02d.png", out.c_str(), scene.trackNames[size_t(k)].c_str(), shot++);
+        WriteFile(name, canvas.ToPicture().EncodePng());
+      }
+  }
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...]\n");
+    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT]\n");
     return 2;
   }
+  if (std::string(argv[1]) == "--scene" && argc >= 3) return SceneViews(argv[2], argc >= 4 ? std::atoi(argv[3]) : 2);
   const std::string out = argv[1];
   std::filesystem::create_directories(out);
   std::vector<std::string> only(argv + 2, argv + argc);

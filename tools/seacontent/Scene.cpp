@@ -174,7 +174,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       in.fogStart = 2;
       in.fogEnd = 45;
       // Positions keep the file's x and z of the box centre relative to `at`.
-      in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.6f : 0.15f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
+      in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.3f : 0.0f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
       s.map.instances.push_back(in);
     }
   }
@@ -212,7 +212,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
     return int(s.tracks.size() - 1);
   };
   const Vec3 shipCentre = kShipAt + Vec3(0, -2, 0);
-  const float floorHold = 30.0f - 0.6f + 0.7f, floorCabin = 30.0f - 0.15f + 0.15f;
+  const float floorHold = 30.0f - 0.3f + 0.7f, floorCabin = 30.0f + 0.15f;
   // 1. Under the ship: rise from mid-water, glide beneath the hull looking up at it.
   add("ship", MakeTrack({{-60, 55, -40}, {-30, 62, -25}, {0, 70, -12}, {25, 72, -4}, {55, 66, 10}, {85, 58, 30}}, false,
                         true, {0.45f, 0.4f, 0.3f, 0.3f, 0.4f, 0.45f}, {{2, 12.0f}},
@@ -228,7 +228,9 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                           {kCabinAt.x - 2.0f, floorCabin + 9.0f, kCabinAt.z - 1.0f},
                           {kCabinAt.x - 9.0f, floorCabin + 16.0f, kCabinAt.z - 8.0f}},
                          false, true, {0.4f, 0.3f, 0.14f, 0.1f, 0.07f, 0.08f, 0.12f, 0.25f, 0.35f}, {{4, 20.0f}},
-                         {{4, {kCabinAt.x - 0.5f, floorCabin + 0.8f, kCabinAt.z}}}));
+                         {{4, {kCabinAt.x - 0.5f, floorCabin + 0.8f, kCabinAt.z}},
+                          {6, kHoldAt + Vec3(0, 31.0f, 0)},
+                          {7, kHoldAt + Vec3(0, 31.0f, 0)}}));
   // 3. The length of the hold, from its broken bow end to its stern end.
   add("hold", MakeTrack({{-20, 36, 30},
                          {kHoldAt.x + 11.0f, floorHold + 2.2f, kHoldAt.z + 0.5f},
@@ -261,6 +263,52 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   const int sharkTrack = add("shark", MakeTrack({{-110, 44, 60}, {-60, 40, 30}, {-20, 38, 10}, {20, 42, -10}, {60, 46, 10}, {110, 50, 40}},
                                                 false, false, {0.5f},
                                                 {}, {{0, {-62, 36, 44}}, {1, {-28, 34, 0}}, {2, {8, 44, -18}}, {3, {58, 40, -6}}, {4, {84, 52, 28}}}));
+  // Scattered rocks, kelp forests, grass and stones, kept off the camera's paths.
+  std::vector<Vec3> path;
+  for (size_t k = 0; k < s.tracks.size(); ++k) {
+    if (!s.tracks[k].shot) continue;
+    const auto& nodes = s.tracks[k].nodes;
+    for (size_t n = 0; n + 3 < nodes.size(); n += 3)
+      for (int i = 0; i <= 24; ++i)
+        path.push_back(Bezier(1.0f - float(i) / 24.0f, nodes[n].p, nodes[n + 1].p, nodes[n + 2].p, nodes[n + 3].p));
+  }
+  auto clear = [&](float x, float z, float radius, float top) {
+    for (const Vec3& p : path)
+      if (p.y < top + 2.0f && (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) < (radius + 2.5f) * (radius + 2.5f)) return false;
+    return true;
+  };
+  auto scatter = [&](const char* name, Vec3 centre, float radius, int count, float h0, float h1, float footprint, int group,
+                     float cull, float sink, uint32_t seed) {
+    Rng r(seed);
+    for (int i = 0, tries = 0; i < count && tries < count * 20; ++tries) {
+      const float a = r.Range(0, 2 * kPi), d = radius * std::sqrt(r.Uniform());
+      const float x = centre.x + d * std::cos(a), z = centre.z + d * std::sin(a);
+      const float h = r.Range(h0, h1);
+      const float g = ground(x, z);
+      if (!clear(x, z, h * footprint, g + h)) continue;
+      place(name, {x, g, z}, h, r.Range(0, 2 * kPi), group, cull, sink);
+      ++i;
+    }
+  };
+  scatter("Rock3", {60, 0, 70}, 50, 4, 4, 8, 0.8f, 1, -1, 0.12f, 501);
+  scatter("Rock1", {60, 0, 70}, 55, 3, 6, 10, 0.6f, 1, -1, 0.12f, 502);
+  scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, -1, 0.15f, 503);
+  scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, -1, 0.12f, 504);
+  // Along both walls of the trench.
+  for (int i = 0; i < 9; ++i) {
+    const float x = -110.0f + 27.0f * float(i);
+    const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
+    scatter(i % 3 == 0 ? "Rock1" : (i % 3 == 1 ? "Rock2" : "Rock3"), {x, 0, tz + (i % 2 ? 24.0f : -24.0f)}, 10, 1, 4, 8, 0.8f, 1,
+            -1, 0.15f, uint32_t(520 + i));
+    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 2, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, uint32_t(540 + i));
+  }
+  scatter("Kelp", {55, 0, 70}, 45, 16, 3.5f, 6.0f, 0.3f, 1, 110, 0.02f, 505);
+  scatter("Kelp", {10, 0, -95}, 60, 8, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, 506);
+  scatter("SeaGrass", {40, 0, 60}, 60, 14, 1.0f, 1.8f, 0.3f, 1, 90, 0.02f, 507);
+  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 90, 0.02f, 508);
+  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 80, 0.3f, 509);
+  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 80, 0.3f, 510);
+
   // Schools: one track each, every fish offset from it.
   auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {
     Rng r(seed);

@@ -1,19 +1,52 @@
 // shaderasm FILE [-o OUT]: assembles vs.1.1 / ps.1.4 program text into its Direct3D 8 token
 // stream, written as little-endian 32-bit words to standard output or to OUT. Bad text: the
-// message (with its line) on standard error and exit code 1.
+// message (with its line) on standard error and exit code 1; a file that cannot be read or
+// written: exit code 2 with the system's reason. OUT is written through a temporary file
+// renamed into place, so a failed write leaves no partial output.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "gfx/ShaderAssembler.h"
 
-static int usage() {
-  std::fprintf(stderr, "usage: shaderasm FILE [-o OUT]\n");
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: shaderasm FILE [-o OUT]\n"
+               "Exit status: 0 success, 1 the program text is wrong, 2 wrong usage or a file cannot be read or written.\n");
   return 2;
 }
+
+int ioError(const std::string& what) {
+  std::fprintf(stderr, "shaderasm: %s\n", what.c_str());
+  return 2;
+}
+
+// Program texts are small; anything larger is not one.
+constexpr size_t kMaxText = 16 << 20;
+
+bool writeAll(int fd, const char* d, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, d, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      if (w == 0) errno = EIO;
+      return false;
+    }
+    d += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   const char* input = nullptr;
@@ -30,12 +63,37 @@ int main(int argc, char** argv) {
   }
   if (!input) return usage();
 
-  std::ifstream in(input, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "shaderasm: cannot read %s\n", input);
-    return 1;
+  // Opened without blocking (a FIFO cannot hang the tool), then checked to be a regular file.
+  int fd = ::open(input, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return ioError(std::string("cannot read ") + input + ": " + std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ioError(std::string("cannot read ") + input + ": not a regular file");
   }
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (size_t(st.st_size) > kMaxText) {
+    ::close(fd);
+    return ioError(std::string("cannot read ") + input + ": larger than a program text can be");
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return ioError(std::string("cannot read ") + input + ": " + std::strerror(e));
+    }
+    if (n == 0) break;
+    text.append(buf, size_t(n));
+    if (text.size() > kMaxText) {
+      ::close(fd);
+      return ioError(std::string("cannot read ") + input + ": larger than a program text can be");
+    }
+  }
+  ::close(fd);
 
   std::vector<uint32_t> tokens;
   std::string error;
@@ -50,16 +108,19 @@ int main(int argc, char** argv) {
     for (int b = 0; b < 4; ++b) bytes += static_cast<char>((t >> (8 * b)) & 0xFF);
 
   if (output) {
-    std::ofstream out(output, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::fprintf(stderr, "shaderasm: cannot write %s\n", output);
-      return 1;
+    const std::string tmp = std::string(output) + ".tmp-" + std::to_string(long(getpid()));
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (out < 0) return ioError(std::string("cannot write ") + output + ": " + std::strerror(errno));
+    bool ok = writeAll(out, bytes.data(), bytes.size());
+    int e = errno;
+    if (::close(out) != 0 && ok) ok = false, e = errno;
+    if (ok && std::rename(tmp.c_str(), output) != 0) ok = false, e = errno;
+    if (!ok) {
+      ::unlink(tmp.c_str());
+      return ioError(std::string("cannot write ") + output + ": " + std::strerror(e));
     }
-  } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-    std::fprintf(stderr, "shaderasm: cannot write standard output\n");
-    return 1;
+  } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+    return ioError(std::string("cannot write standard output: ") + std::strerror(errno));
   }
   return 0;
 }

@@ -218,3 +218,57 @@ TEST(Packer, CodeLengthsAreLimitedAndComplete) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint8_t> compressInPieces(const std::vector<uint8_t>& d, size_t piece) {
+  ArchiveEncoder e;
+  std::vector<uint8_t> out;
+  e.begin(false, [&out](const uint8_t* b, size_t n) {
+    out.insert(out.end(), b, b + n);
+    return true;
+  });
+  for (size_t at = 0; at < d.size(); at += piece) e.feed(d.data() + at, std::min(piece, d.size() - at));
+  EXPECT_TRUE(e.finish());
+  return out;
+}
+
+}  // namespace
+
+// Streaming gives the same bytes however the input is cut, also past the encoder's buffers,
+// and the stream unpacks to the input.
+TEST(Packer, StreamedInputGivesTheSameStream) {
+  std::vector<uint8_t> d = text(3000000, 5);
+  auto n = noise(1500000, 6);
+  d.insert(d.end(), n.begin(), n.end());
+  auto pcm = audio(300000, 2, 2);
+  d.insert(d.end(), pcm.begin(), pcm.end());
+  d.insert(d.end(), d.begin() + 100000, d.begin() + 600000);
+  ArchiveEncoder whole;
+  const std::vector<uint8_t> expected = whole.compress(d.data(), d.size(), false);
+  for (size_t piece : {size_t(1) << 20, size_t(77777)}) EXPECT_TRUE(compressInPieces(d, piece) == expected) << piece;
+
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(packArchive({PackInput{"big.bin", d}}, PackOptions(), archive));
+  EXPECT_LT(archive.size(), d.size() * 3 / 4);
+  std::vector<uint8_t> back;
+  ASSERT_TRUE(extractEntry(viewOf(archive), "big.bin", nullptr, back));
+  EXPECT_TRUE(back == d);
+}
+
+// Random bytes take the fast literal path, yet a repeat of them further on is still found;
+// an entry that does not compress is stored.
+TEST(Packer, RandomSegmentsAreLiteralsButRepeatsAreFound) {
+  auto n = noise(300000, 8);
+  std::vector<uint8_t> twice = n;
+  twice.insert(twice.end(), n.begin(), n.end());
+  ArchiveEncoder e;
+  EXPECT_LT(e.compress(twice.data(), twice.size(), false).size(), n.size() + n.size() / 20);
+  std::vector<uint8_t> archive;
+  ASSERT_TRUE(packArchive({PackInput{"r.bin", n}}, PackOptions(), archive));
+  ArchiveEntryInfo* list = nullptr;
+  ASSERT_EQ(1, listEntries(viewOf(archive), &list));
+  EXPECT_EQ(0x30, list->method);
+  EXPECT_EQ(n.size(), list->packedSize);
+  freeEntryList(list);
+}

@@ -86,11 +86,12 @@ struct Subject {
 };
 
 double TimeSkin(Model& m) {
-  // Warm, then the median of 15 rounds of 200 skinnings at advancing times.
+  // Warm, then the fastest of 25 rounds of 200 skinnings at advancing times (the machine's
+  // other work only ever adds time).
   float t = 0;
   for (int i = 0; i < 50; ++i) m.SetAnimTime(t += 16.7f), m.SkinVertices();
   std::vector<double> rounds;
-  for (int r = 0; r < 15; ++r) {
+  for (int r = 0; r < 25; ++r) {
     const auto start = Clock::now();
     for (int i = 0; i < 200; ++i) {
       m.SetAnimTime(t += 16.7f);
@@ -99,7 +100,7 @@ double TimeSkin(Model& m) {
     rounds.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count() / 200);
   }
   std::sort(rounds.begin(), rounds.end());
-  return rounds[rounds.size() / 2];
+  return rounds.front();
 }
 
 }  // namespace
@@ -159,23 +160,30 @@ int main(int argc, char** argv) {
   }
   // One frame of the scene: 30 fish, the shark, 12 seaweed, the sails, each instance skinned
   // once (the models are shared, so the figures add up by instance count).
-  auto find = [&](const char* key) -> std::vector<const Subject*> {
+  // Models are grouped by name: any of the group's words (fish; shark; kelp, grass, weed;
+  // ship, sail).
+  auto find = [&](std::vector<const char*> keys) -> std::vector<const Subject*> {
     std::vector<const Subject*> out;
     for (const Subject& s : subjects) {
       std::string n = s.name;
       std::transform(n.begin(), n.end(), n.begin(), ::tolower);
-      if (n.find(key) != std::string::npos) out.push_back(&s);
+      for (const char* key : keys) {
+        if (n.find(key) != std::string::npos) {
+          out.push_back(&s);
+          break;
+        }
+      }
     }
     return out;
   };
   double frame = 0;
   size_t frameVertices = 0;
   const struct {
-    const char* key;
+    std::vector<const char*> keys;
     int instances;
-  } plan[] = {{"fish", 30}, {"shark", 1}, {"weed", 12}, {"sail", 1}};
+  } plan[] = {{{"fish"}, 30}, {{"shark"}, 1}, {{"kelp", "grass", "weed"}, 12}, {{"ship", "sail"}, 1}};
   for (const auto& p : plan) {
-    const std::vector<const Subject*> kinds = find(p.key);
+    const std::vector<const Subject*> kinds = find(p.keys);
     for (size_t k = 0; k < kinds.size(); ++k) {
       // Instances spread evenly over the kinds of that group.
       const int n = p.instances / int(kinds.size()) + (int(k) < p.instances % int(kinds.size()));

@@ -360,7 +360,7 @@ TEST(shaderasm_tool, WritesLittleEndianWordsOrTheError) {
   std::ofstream(bad) << "ps.1.4\nmov r0, r1\nmov r9, r1\n";
   EXPECT_EQ(1, runTool(bad + " -o " + out + " 2> " + err));
   EXPECT_NE(std::string::npos, readFile(err).find("line 3: register 'r9' is out of range")) << readFile(err);
-  EXPECT_EQ(1, runTool(dir + "/no_such_file.psh 2>/dev/null"));
+  EXPECT_EQ(2, runTool(dir + "/no_such_file.psh 2>/dev/null"));
 }
 #endif
 

@@ -9,15 +9,27 @@
 //   winspy [--desktop NAME] intrude SECONDS
 //   winspy [--desktop NAME] hittest HWND X Y                   (screen point; WM_NCHITTEST)
 //   winspy [--desktop NAME] watch CLASS SECONDS
+//   winspy [--desktop NAME] dialog HWND                        (controls of a dialog)
+//   winspy [--desktop NAME] click HWND ID [post]               (a click on a button)
+//   winspy [--desktop NAME] key HWND ID VK [TIMES]             (key presses on a control)
+//   winspy [--desktop NAME] select HWND ID INDEX               (a choice in a drop-down list)
 //
 // watch polls for a top-level window of CLASS every millisecond and prints one JSON line per
 // state it passes through (style, rectangles, title), so a test sees how a window was created
 // even when it changes a moment later; it ends SECONDS after it started or when the window is
 // gone again.
 //
+// dialog describes every control of a dialog as its user sees it: text, check mark, enabled and
+// visible states, rectangle in the dialog's client coordinates (physical pixels), trackbar
+// position and range, drop-down entries and selection; with the dialog's DPI. click, key and
+// select do what a user's input does to a control (the control then notifies the dialog
+// itself) and return once the dialog has handled it; `click ... post` returns at once instead,
+// for a button that opens a modal box.
+//
 // Every command prints one JSON object on stdout and returns 0 when it did what was asked.
 #include <windows.h>
 #include <mmsystem.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +196,168 @@ int watch(int argc, char** argv) {
     return seen ? 0 : 1;
 }
 
+HWND handleArg(const char* s) { return reinterpret_cast<HWND>(static_cast<UINT_PTR>(number(s))); }
+
+LRESULT ask(HWND h, UINT msg, WPARAM wp = 0, LPARAM lp = 0) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutA(h, msg, wp, lp, SMTO_ABORTIFHUNG, 2000, &result)) return -1;
+    return static_cast<LRESULT>(result);
+}
+
+// Rectangles of another program's windows in physical pixels, whatever its DPI awareness.
+void usePhysicalPixels() {
+    using SetContextFn = HANDLE(WINAPI*)(HANDLE);
+    auto set = reinterpret_cast<SetContextFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "SetThreadDpiAwarenessContext")));
+    if (set) set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
+}
+
+int dialogDpi(HWND h) {
+    using GetDpiFn = UINT(WINAPI*)(HWND);
+    auto get = reinterpret_cast<GetDpiFn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("user32.dll"), "GetDpiForWindow")));
+    if (get) return static_cast<int>(get(h));
+    HDC dc = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    return dpi;
+}
+
+int dialog(int argc, char** argv) {
+    if (argc < 1) {
+        std::puts("{\"ok\": false, \"error\": \"dialog HWND\"}");
+        return 2;
+    }
+    usePhysicalPixels();
+    HWND d = handleArg(argv[0]);
+    if (!IsWindow(d)) {
+        std::puts("{\"ok\": false, \"error\": \"no such window\"}");
+        return 1;
+    }
+    std::vector<HWND> kids;
+    EnumChildWindows(d, collect, reinterpret_cast<LPARAM>(&kids));
+    RECT wr, cr;
+    GetWindowRect(d, &wr);
+    GetClientRect(d, &cr);
+    char title[512] = "";
+    GetWindowTextA(d, title, sizeof title);
+    char head[256];
+    std::snprintf(head, sizeof head,
+                  "\"ok\": true, \"dpi\": %d, \"visible\": %s, \"rect\": [%ld, %ld, %ld, %ld], "
+                  "\"client\": [%ld, %ld]",
+                  dialogDpi(d), IsWindowVisible(d) ? "true" : "false", wr.left, wr.top, wr.right,
+                  wr.bottom, cr.right, cr.bottom);
+    std::string out = std::string("{") + head + ", \"title\": " + jsonString(title) + ", \"controls\": [";
+    bool first = true;
+    for (HWND k : kids) {
+        if (GetAncestor(k, GA_PARENT) != d) continue;  // a combo box's own edit or list
+        char cls[128] = "", text[1024] = "";
+        GetClassNameA(k, cls, sizeof cls);
+        GetWindowTextA(k, text, sizeof text);
+        RECT r;
+        GetWindowRect(k, &r);
+        MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
+        char buf[512];
+        std::snprintf(buf, sizeof buf,
+                      "\"id\": %ld, \"visible\": %s, \"enabled\": %s, \"rect\": [%ld, %ld, %ld, %ld]",
+                      static_cast<long>(GetDlgCtrlID(k)), IsWindowVisible(k) ? "true" : "false",
+                      IsWindowEnabled(k) ? "true" : "false", r.left, r.top, r.right, r.bottom);
+        out += first ? "\n  {" : ",\n  {";
+        first = false;
+        out += std::string("\"class\": ") + jsonString(cls) + ", \"text\": " + jsonString(text) + ", " + buf;
+        const LONG style = GetWindowLongA(k, GWL_STYLE);
+        if (lstrcmpiA(cls, "Button") == 0) {
+            const LONG kind = style & BS_TYPEMASK;
+            if (kind != BS_GROUPBOX && kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON) {
+                out += ", \"check\": " + std::to_string(ask(k, BM_GETCHECK));
+            }
+        } else if (lstrcmpiA(cls, TRACKBAR_CLASSA) == 0) {
+            out += ", \"pos\": " + std::to_string(ask(k, TBM_GETPOS)) +
+                   ", \"min\": " + std::to_string(ask(k, TBM_GETRANGEMIN)) +
+                   ", \"max\": " + std::to_string(ask(k, TBM_GETRANGEMAX)) +
+                   ", \"page\": " + std::to_string(ask(k, TBM_GETPAGESIZE));
+        } else if (lstrcmpiA(cls, "ComboBox") == 0) {
+            const LRESULT count = ask(k, CB_GETCOUNT);
+            out += ", \"sel\": " + std::to_string(ask(k, CB_GETCURSEL)) + ", \"items\": [";
+            for (LRESULT i = 0; i < count; ++i) {
+                // The entry's text crosses the process boundary as UTF-16 (the 8-bit form
+                // does not survive it in Wine).
+                wchar_t wide[256] = L"";
+                char item[512] = "";
+                DWORD_PTR len = 0;
+                if (SendMessageTimeoutW(k, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0,
+                                        SMTO_ABORTIFHUNG, 2000, &len) &&
+                    len < 256) {
+                    DWORD_PTR got = 0;
+                    SendMessageTimeoutW(k, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                                        reinterpret_cast<LPARAM>(wide), SMTO_ABORTIFHUNG, 2000, &got);
+                    WideCharToMultiByte(CP_ACP, 0, wide, -1, item, sizeof item, nullptr, nullptr);
+                }
+                out += (i ? ", " : "") + jsonString(item);
+            }
+            out += "], \"data\": [";
+            for (LRESULT i = 0; i < count; ++i) {
+                out += (i ? ", " : "") + std::to_string(ask(k, CB_GETITEMDATA, static_cast<WPARAM>(i)));
+            }
+            out += "]";
+        }
+        out += "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+    return 0;
+}
+
+HWND controlArg(int argc, char** argv, int need, const char* usage) {
+    if (argc < need) {
+        std::printf("{\"ok\": false, \"error\": \"%s\"}\n", usage);
+        return nullptr;
+    }
+    HWND c = GetDlgItem(handleArg(argv[0]), static_cast<int>(number(argv[1])));
+    if (!c) std::puts("{\"ok\": false, \"error\": \"no such control\"}");
+    return c;
+}
+
+int reply(bool ok) {
+    std::printf("{\"ok\": %s}\n", ok ? "true" : "false");
+    return ok ? 0 : 1;
+}
+
+int click(int argc, char** argv) {
+    HWND c = controlArg(argc, argv, 2, "click HWND ID [post]");
+    if (!c) return 1;
+    if (argc > 2 && std::strcmp(argv[2], "post") == 0) return reply(PostMessageA(c, BM_CLICK, 0, 0) != FALSE);
+    DWORD_PTR result = 0;
+    return reply(SendMessageTimeoutA(c, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0);
+}
+
+int key(int argc, char** argv) {
+    HWND c = controlArg(argc, argv, 3, "key HWND ID VK [TIMES]");
+    if (!c) return 1;
+    const WPARAM vk = static_cast<WPARAM>(number(argv[2]));
+    const int times = argc > 3 ? std::atoi(argv[3]) : 1;
+    bool ok = true;
+    for (int i = 0; i < times; ++i) {
+        ok = ask(c, WM_KEYDOWN, vk, 1) != -1 && ok;
+        ok = ask(c, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u)) != -1 && ok;
+    }
+    return reply(ok);
+}
+
+int choose(int argc, char** argv) {
+    HWND c = controlArg(argc, argv, 3, "select HWND ID INDEX");
+    if (!c) return 1;
+    // What a choice in the open list does: the selection moves, and the list reports the
+    // choice as made (CBN_SELENDOK) to its dialog.
+    const LRESULT sel = ask(c, CB_SETCURSEL, static_cast<WPARAM>(number(argv[2])));
+    DWORD_PTR result = 0;
+    const bool ok = sel != CB_ERR &&
+                    SendMessageTimeoutA(handleArg(argv[0]), WM_COMMAND,
+                                        MAKEWPARAM(GetDlgCtrlID(c), CBN_SELENDOK),
+                                        reinterpret_cast<LPARAM>(c), SMTO_ABORTIFHUNG, 5000, &result);
+    return reply(ok);
+}
+
 LRESULT CALLBACK intruderProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_DESTROY) {
         PostQuitMessage(0);
@@ -247,7 +421,7 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) {
         std::puts("{\"ok\": false, \"error\": \"usage: winspy [--desktop NAME] "
-                  "list|post|foreground|intrude|hittest|watch\"}");
+                  "list|post|foreground|intrude|hittest|watch|dialog|click|key|select\"}");
         return 2;
     }
     const char* cmd = argv[i++];
@@ -260,6 +434,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "intrude") == 0) return intrude(argc - i, argv + i);
     if (std::strcmp(cmd, "hittest") == 0) return hittest(argc - i, argv + i);
     if (std::strcmp(cmd, "watch") == 0) return watch(argc - i, argv + i);
+    if (std::strcmp(cmd, "dialog") == 0) return dialog(argc - i, argv + i);
+    if (std::strcmp(cmd, "click") == 0) return click(argc - i, argv + i);
+    if (std::strcmp(cmd, "key") == 0) return key(argc - i, argv + i);
+    if (std::strcmp(cmd, "select") == 0) return choose(argc - i, argv + i);
     std::printf("{\"ok\": false, \"error\": \"unknown command %s\"}\n", cmd);
     return 2;
 }
