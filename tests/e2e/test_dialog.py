@@ -150,6 +150,12 @@ class DialogTest(DialogTestCase):
         self.click(MUSIC)
         self.click(USE_DESKTOP)
         self.click(UNDERWATER)
+        # The complex sea surface is offered only where the ocean's shaders run (Wine's device
+        # has them); it starts off with the shipped defaults.
+        complex_offered = c[COMPLEX_SEA]["visible"]
+        if complex_offered:
+            self.assertEqual(c[COMPLEX_SEA]["check"], 0)
+            self.click(COMPLEX_SEA)
         self.choose(MODE_LIST, modes.index("640 x 480 16 bits"))
         aa = c[ANTIALIAS_LIST]["items"]
         self.choose(ANTIALIAS_LIST, len(aa) - 1)
@@ -171,6 +177,7 @@ class DialogTest(DialogTestCase):
         self.assertTrue(c[MODE_LIST]["enabled"])
         self.assertEqual(self.selected_text(c[MODE_LIST]), "640 x 480 16 bits")
         self.assertEqual(c[UNDERWATER]["check"], 0)
+        self.assertEqual(c[COMPLEX_SEA]["check"], 1 if complex_offered else 0)
         self.assertEqual(c[VOLUME]["pos"], 53)
         self.assertEqual(c[GAMMA]["pos"], 198)
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 198%")
@@ -184,7 +191,7 @@ class DialogTest(DialogTestCase):
                     "MusicVolume": 53, "UEFF": 1, "GrLevel": 3}
         for name, value in expected.items():
             self.assertEqual(stored.get(name), value, name)
-        self.assertIn(stored.get("SFRender"), (1, 2))
+        self.assertEqual(stored.get("SFRender"), 2 if complex_offered else 1)
         # One confirmation, one write of each value.
         trace = self.run_.output()
         for name in STORED_NAMES:
