@@ -215,6 +215,8 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
 
   map.animationDistance = detail.animationDistance;
   map.tracks = &tracks;
+  map.archive = sceneArchive;
+  map.password = kArchivePassword;
   if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(dev, "", bytes.data(), bytes.size());
   bytes = {};
 
@@ -369,7 +371,7 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
   GeometryPool& pool = GeometryPool::Instance();
   const float angles[2] = {glareAngle + cam.yaw, cam.yaw - glareAngle};
   for (float angle : angles) {
-    auto* out = static_cast<BottomVertex*>(pool.LockVertices(glareBuffer));
+    auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer));
     if (!out) return;
     const float theta = angle * 0.0174532925f, c = std::cos(theta), sn = std::sin(theta);
     for (int i = 0; i < 4; ++i) {

@@ -14,11 +14,12 @@
 #include "scene/CameraTrackSet.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShotList.h"
+#include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
 
 class SeaSceneApp : public SaverApp {
  public:
-  static constexpr int kSceneArchive = 453;
+  static constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
   static constexpr D3DCOLOR kFogColour = 0xFF0F88C8;
   static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
 
@@ -69,7 +70,7 @@ class SeaSceneApp : public SaverApp {
   ShotDirector shots;  // the shot list, its cursor and the camera
 
   // Sun glare: the stored quad, its buffer and the picture.
-  BottomVertex glareVertices[4];
+  MeshVertex glareVertices[4];
   int32_t glareBuffer = -1;
   int32_t sunTexture = -1;
 
