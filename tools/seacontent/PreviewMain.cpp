@@ -55,7 +55,7 @@ int SceneViews(const std::string& out, int perSegment) {
   BottomGrid grid;
   grid.Parse(eld.data(), eld.size());
   PreviewTriangleSet bottom;
-  for (const BottomVertex& v : grid.BuildVertices()) {
+  for (const MeshVertex& v : grid.BuildVertices()) {
     bottom.indices.push_back(uint32_t(bottom.positions.size()));
     bottom.positions.push_back({v.x, v.y, v.z});
     bottom.normals.push_back({v.nx, v.ny, v.nz});
