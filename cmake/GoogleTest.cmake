@@ -11,13 +11,13 @@ include(GoogleTest)
 # Slots of the Wine test desktop; must match tests/harness/wine-desktop.json.
 set(VELLMAR_DESKTOP_SLOTS 8)
 
-# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [WHOLE_DESKTOP]): one GoogleTest
-# binary, its cases discovered by CTest. Under Wine every case takes one slot of the test
-# desktop (tests/harness/wine-desktop.json, used by run-all-tests.sh), so cases with windows
-# and devices run side by side; WHOLE_DESKTOP cases (full-screen runs, which lose their
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value] [WHOLE_DESKTOP]):
+# one GoogleTest binary, its cases discovered by CTest. Under Wine every case takes one slot of
+# the test desktop (tests/harness/wine-desktop.json, used by run-all-tests.sh), so cases with
+# windows and devices run side by side; WHOLE_DESKTOP cases (full-screen runs, which lose their
 # activation to any other window) take every slot and run alone.
 function(vellmar_test name)
-  cmake_parse_arguments(T "WHOLE_DESKTOP" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_DESKTOP" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -27,17 +27,20 @@ function(vellmar_test name)
     target_link_options(${name} PRIVATE -static)
     set_target_properties(${name} PROPERTIES SUFFIX .exe)
   endif()
-  # An empty LABELS value would swallow the next property name: only what is set is passed.
-  set(_properties TIMEOUT 300)
+  # Only properties with a value: an empty one would shift every name after it.
+  set(_props TIMEOUT 300)
   if(T_LABELS)
-    list(APPEND _properties LABELS "${T_LABELS}")
+    list(APPEND _props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND _props ENVIRONMENT "${T_ENVIRONMENT}")  # one variable: lists are not kept together
   endif()
   if(WIN32)
     if(T_WHOLE_DESKTOP)
-      list(APPEND _properties RESOURCE_GROUPS "desktop:${VELLMAR_DESKTOP_SLOTS}")
+      list(APPEND _props RESOURCE_GROUPS "desktop:${VELLMAR_DESKTOP_SLOTS}")
     else()
-      list(APPEND _properties RESOURCE_GROUPS "desktop:1")
+      list(APPEND _props RESOURCE_GROUPS "desktop:1")
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_properties})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_props})
 endfunction()
