@@ -9,7 +9,6 @@ import unittest
 import vellmar_harness as h
 
 SAVER_CLASS = "KV D3D SS"
-SHELL_BLUE = (0, 0, 255)
 DESKTOP = (1024, 768)
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 WIN98_NAME = "Vellmar98.scr"   # run as Windows 98
@@ -64,14 +63,14 @@ class PasswordTestCase(h.SaverTestCase):
         run = self.start(name, "/s")
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
         self.assertIsNotNone(window, "no saver window appeared\n" + run.output()[-2000:])
-        self.assertTrue(self.wait_blue(), "the saver's frames did not reach the screen")
+        self.assertTrue(self.wait_scene(), "the saver's frames did not reach the screen")
         return run, window
 
-    def wait_blue(self, timeout: float = 20.0) -> bool:
-        def blue():
+    def wait_scene(self, timeout: float = 20.0) -> bool:
+        def scene():
             png = self.s.screenshot("wait.png")
-            return h.is_colour(h.mean_rgb(png, 0, 0, *DESKTOP), SHELL_BLUE)
-        return bool(h.wait_until(blue, timeout, 0.25))
+            return h.is_scene_frame(png, *DESKTOP)
+        return bool(h.wait_until(scene, timeout, 0.25))
 
     def wait_calls(self, count: int, timeout: float = 10.0) -> list[str]:
         h.wait_until(lambda: len(self.calls()) >= count, timeout, 0.05)
@@ -92,7 +91,7 @@ class Windows98WithPasswordTest(PasswordTestCase):
         time.sleep(1.5)
         self.assertTrue(run.running(), "a refused password ended the saver")
         self.assertEqual(len(self.calls()), 2, "asked again without any input")
-        self.assertTrue(self.wait_blue(5.0), "no frames after the refusal")
+        self.assertTrue(self.wait_scene(5.0), "no frames after the refusal")
         # The next mouse move that reaches the window asks again; the stand-in now says yes and
         # the saver ends.
         dx = 6
