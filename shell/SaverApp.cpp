@@ -11,7 +11,7 @@
 #include "shell/LoadingScreen.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 #include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 

@@ -10,6 +10,7 @@
 #include "scene/SceneSettings.h"
 #include "tests/common/ShippedDefaults.h"
 #include "shell/SaverSettings.h"
+#include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 #include "text/LanguageTable.h"
 

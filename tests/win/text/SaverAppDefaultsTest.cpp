@@ -7,7 +7,7 @@
 #include "scene/SceneSettings.h"
 #include "shell/SaverApp.h"
 #include "tests/common/ShippedDefaults.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 
 TEST(SaverAppDefaults, ConstructorAppliesTheShippedText) {
   SaverApp app;

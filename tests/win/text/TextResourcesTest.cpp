@@ -16,7 +16,7 @@
 #include "base/ResourceData.h"
 #include "resources/ResourceIds.h"
 #include "text/DefaultSettingsFile.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 #include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 
