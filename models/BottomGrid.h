@@ -11,6 +11,9 @@
 #include "models/ScreenQuad.h"
 
 
+// The bottom's vertices are the models' 36-byte vertices of format 0x152.
+using BottomVertex = MeshVertex;
+
 struct GridPoint {
   float x, y, z;
   uint8_t visible;

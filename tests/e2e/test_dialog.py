@@ -150,6 +150,12 @@ class DialogTest(DialogTestCase):
         self.click(MUSIC)
         self.click(USE_DESKTOP)
         self.click(UNDERWATER)
+        # The complex sea surface is offered only where the ocean's shaders run (Wine's device
+        # has them); it starts off with the shipped defaults.
+        complex_offered = c[COMPLEX_SEA]["visible"]
+        if complex_offered:
+            self.assertEqual(c[COMPLEX_SEA]["check"], 0)
+            self.click(COMPLEX_SEA)
         self.choose(MODE_LIST, modes.index("640 x 480 16 bits"))
         aa = c[ANTIALIAS_LIST]["items"]
         self.choose(ANTIALIAS_LIST, len(aa) - 1)
@@ -171,6 +177,7 @@ class DialogTest(DialogTestCase):
         self.assertTrue(c[MODE_LIST]["enabled"])
         self.assertEqual(self.selected_text(c[MODE_LIST]), "640 x 480 16 bits")
         self.assertEqual(c[UNDERWATER]["check"], 0)
+        self.assertEqual(c[COMPLEX_SEA]["check"], 1 if complex_offered else 0)
         self.assertEqual(c[VOLUME]["pos"], 53)
         self.assertEqual(c[GAMMA]["pos"], 198)
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 198%")
@@ -184,7 +191,7 @@ class DialogTest(DialogTestCase):
                     "MusicVolume": 53, "UEFF": 1, "GrLevel": 3}
         for name, value in expected.items():
             self.assertEqual(stored.get(name), value, name)
-        self.assertIn(stored.get("SFRender"), (1, 2))
+        self.assertEqual(stored.get("SFRender"), 2 if complex_offered else 1)
         # One confirmation, one write of each value.
         trace = self.run_.output()
         for name in STORED_NAMES:
@@ -274,8 +281,9 @@ class DialogTest(DialogTestCase):
 
 
 class DpiTest(DialogTestCase):
-    """The same dialog at 96 and 144 DPI: no control overlaps another or leaves the dialog, the
-    bottom row sits below the last group, and the layout step scales with the DPI."""
+    """The same dialog and its about box at 96 and 144 DPI: no control overlaps another or
+    leaves its dialog, the bottom row sits below the last group, and the layout step scales
+    with the DPI."""
 
     DPI_KEY = r"HKCU\Control Panel\Desktop"
 
@@ -286,6 +294,11 @@ class DpiTest(DialogTestCase):
         try:
             self.open_dialog()
             d = self.dialog()
+            self.click(ABOUT, post=True)
+            about = self.s.wait_window(self.desktop, cls="#32770", title="About", timeout=10)
+            self.assertIsNotNone(about, "no about box")
+            d["about"] = self.dialog(about["hwnd"])
+            self.act("click", str(about["hwnd"]), str(OK))
             self.end_with(CANCEL)
         finally:
             self.s.reg_delete("LogPixels", key=self.DPI_KEY)
@@ -295,7 +308,7 @@ class DpiTest(DialogTestCase):
     def overlap(a, b) -> bool:
         return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
-    def assert_clean_layout(self, d: dict):
+    def assert_clean_layout(self, d: dict, groups=GROUPS, bottom_row=True):
         width, height = d["client"]
         shown = [c for c in d["controls"] if c["visible"]]
         for c in shown:
@@ -304,13 +317,15 @@ class DpiTest(DialogTestCase):
                             f"control {c['id']} {c['rect']} leaves the {width} x {height} dialog")
         # Group boxes frame other controls by design; every other pair must stay apart, and so
         # must the groups among themselves.
-        plain = [c for c in shown if c["id"] not in GROUPS]
-        groups = [c for c in shown if c["id"] in GROUPS]
-        for kind in (plain, groups):
+        plain = [c for c in shown if c["id"] not in groups]
+        frames = [c for c in shown if c["id"] in groups]
+        for kind in (plain, frames):
             for i, a in enumerate(kind):
                 for b in kind[i + 1:]:
                     self.assertFalse(self.overlap(a["rect"], b["rect"]),
                                      f"{a['id']} {a['rect']} overlaps {b['id']} {b['rect']}")
+        if not bottom_row:
+            return
         c = d["by_id"]
         for control in (OK, CANCEL, RESTORE):
             self.assertGreater(c[control]["rect"][1], c[PRODUCTS]["rect"][3],
@@ -322,6 +337,9 @@ class DpiTest(DialogTestCase):
         self.assertEqual((at96["dpi"], at144["dpi"]), (96, 144))
         self.assert_clean_layout(at96)
         self.assert_clean_layout(at144)
+        for about in (at96["about"], at144["about"]):
+            self.assert_clean_layout(about, groups={-1}, bottom_row=False)
+        self.assertEqual((at96["about"]["dpi"], at144["about"]["dpi"]), (96, 144))
         # The dialog grows with its font; the margin under the bottom row grows with it (an
         # unscaled step would leave it 22 pixels too deep at 144 DPI).
         def margin(d):
