@@ -280,6 +280,26 @@ class DialogTest(DialogTestCase):
             self.s.reg_delete("Browsers", key=browser_key)
 
 
+class NoOceanShadersTest(DialogTestCase):
+    """Where the device has no pixel shaders (Wine told to offer none), the complex sea surface
+    is not offered, and confirming the dialog stores the simple one."""
+
+    settings = {"SFRender": 2}
+    D3D_KEY = r"HKCU\Software\Wine\Direct3D"
+
+    def test_complex_sea_box_hidden_and_simple_sea_stored(self):
+        self.s.reg_set("MaxShaderModelPS", 0, key=self.D3D_KEY)
+        try:
+            self.open_dialog()
+            c = self.controls()
+            self.assertFalse(c[COMPLEX_SEA]["visible"])
+            self.assertTrue(c[UNDERWATER]["visible"])
+            self.end_with(OK)
+        finally:
+            self.s.reg_delete("MaxShaderModelPS", key=self.D3D_KEY)
+        self.assertEqual(self.stored().get("SFRender"), 1)
+
+
 class DpiTest(DialogTestCase):
     """The same dialog and its about box at 96 and 144 DPI: no control overlaps another or
     leaves its dialog, the bottom row sits below the last group, and the layout step scales
