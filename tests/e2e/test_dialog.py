@@ -415,6 +415,21 @@ class ManifestTest(unittest.TestCase):
         self.assertIn(path.read_bytes(), scr.read_bytes(), "the manifest is not in the saver")
 
 
+class DialogPicturesTest(unittest.TestCase):
+    def test_pictures_have_their_sizes_and_are_embedded(self):
+        import struct
+        assets = Path(os.environ.get("VELLMAR_ASSET_DIR", LANGUAGE.parents[1] / "build" / "assets"))
+        scr = h.saver_path()
+        for name, size in (("dialog434.bmp", (190, 142)), ("about437.bmp", (70, 70))):
+            data = (assets / name).read_bytes()
+            self.assertEqual(data[:2], b"BM", name)
+            width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+            self.assertEqual(((width, abs(height)), bits), (size, 24), name)
+            if scr.exists():
+                # A bitmap resource is the file without its 14-byte file header.
+                self.assertIn(data[14:], scr.read_bytes(), f"{name} is not in the saver")
+
+
 def overlay_glyphs(png, x, y, w, h_) -> bool:
     """Bright overlay-coloured pixels in the region: some, not all."""
     import subprocess
