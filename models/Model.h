@@ -153,6 +153,9 @@ class Model {
   bool WantsSkin(const MeshCull& cull) const {
     return skinPending_ != 0.0f && cull.r + animationDistance_ > cull.z;
   }
+  // Skinning uses the processor's vector unit (SSE) when it has one; false selects the scalar
+  // form of the same arithmetic (for comparison). Returns whether the vector form is in use.
+  static bool SetVectorSkinning(bool on);
   // The time Skin evaluates for animation time `time` and clip length `length`.
   static uint32_t WrapAnimTime(float time, uint32_t length);
 
@@ -181,6 +184,10 @@ class Model {
   void RebuildNormalising();
   void RebuildWorld();
   void CreateBuffers();  // Windows only
+  static void SkinRestVertices(const MeshVertex* rest, MeshVertex* skinned, size_t count,
+                               const uint32_t* start, const uint16_t* joint, const float* weight,
+                               const gfx::Matrix4* matrices, size_t joints, bool allJoints);
+  static bool vectorSkinning_;
 
   float animationDistance_ = 0.0f;
   float skinPending_ = 0.0f;
