@@ -178,9 +178,9 @@ GeneratedModel MakeRock(int kind) {
     }
     ProjectedMeshes(s, SmoothNormals(s), 0.45f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
-  const Rgba greyBrown[3][2] = {{{0.46f, 0.42f, 0.38f, 1}, {0.58f, 0.52f, 0.44f, 1}},
-                                {{0.50f, 0.44f, 0.36f, 1}, {0.40f, 0.38f, 0.36f, 1}},
-                                {{0.42f, 0.40f, 0.40f, 1}, {0.55f, 0.47f, 0.38f, 1}}};
+  const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
+                                {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
+                                {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;
