@@ -94,7 +94,7 @@ content::Picture CausticFrame(int frame) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float l = light[y * n + x] / 9.0f;  // 1 = no focusing
-      const float v = Clamp01(0.30f + 0.42f * std::pow(std::max(0.0f, l - 0.35f), 1.25f));
+      const float v = Clamp01(0.40f + 0.38f * std::pow(std::max(0.0f, l - 0.35f), 1.25f));
       p.At(x, y) = {v * 0.94f, v * 0.98f, v, 1.0f};
     }
   return p;

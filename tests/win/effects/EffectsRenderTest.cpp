@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive/MediaArchive.h"
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
 #include "models/GeometryPool.h"
@@ -234,6 +236,41 @@ TEST_F(Effects, BothSeaSurfacesLookLikeWaterAndDiffer) {
   ocean.Draw(dev);
   EndPass();
   EXPECT_GT(Differing(complex, td.ReadBackBuffer(), 8), width * height / 50);
+}
+
+// A missing, unassemblable or refused program leaves the flat sea for the run, with a reason.
+TEST_F(Effects, OceanFallsBackToTheFlatSea) {
+  struct Case {
+    const char* name;
+    const char* vertexText;  // null: missing
+    const char* pixelText;
+    const char* reasonPart;
+  } cases[] = {
+      {"missing vertex program", nullptr, "ps.1.4\nmov r0, v0\n", "missing"},
+      {"vertex program in bad text", "vs.1.1\nfrobnicate r0\n", "ps.1.4\nmov r0, v0\n", "does not assemble"},
+      {"pixel program where the vertex one belongs", "ps.1.4\nmov r0, v0\n", "ps.1.4\nmov r0, v0\n", "refused"},
+      {"missing pixel program", "vs.1.1\nm4x4 oPos, v0, c4\n", nullptr, "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OceanSurface ocean;
+    std::vector<uint8_t> vsh, psh;
+    if (c.vertexText) vsh.assign(c.vertexText, c.vertexText + std::strlen(c.vertexText));
+    if (c.pixelText) psh.assign(c.pixelText, c.pixelText + std::strlen(c.pixelText));
+    std::string reason;
+    EXPECT_EQ(0, ocean.Build(dev, c.vertexText ? &vsh : nullptr, c.pixelText ? &psh : nullptr, reason));
+    EXPECT_FALSE(ocean.Ready());
+    EXPECT_NE(std::string::npos, reason.find(c.reasonPart)) << reason;
+  }
+  // Through the sea surface of a run: no archive at all, so no programs: the flat sea, SFRender 1.
+  SeaSurface sea;
+  int sfRender = 2;
+  const ArchiveView none{nullptr, 0};
+  EXPECT_EQ(0, sea.Build(dev, none, "", sfRender, nullptr));
+  EXPECT_FALSE(sea.UsesOcean());
+  EXPECT_EQ(1, sfRender);
+  EXPECT_GE(sea.flat.Buffer(), 0);
+  EXPECT_NE(std::string::npos, sea.FallbackReason().find("OceanWater.vsh"));
 }
 
 TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
