@@ -112,7 +112,7 @@ int SceneViews(const std::string& out, int perSegment) {
     }
   }
   double sumTris = 0;
-  int views = 0, maxTris = 0;
+  int views = 0, maxTris = 0, over = 0;
   std::string maxView;
   for (int k = 0; k < tracks.trackCount; ++k) {
     const CameraTrack& t = tracks.tracks[k];
@@ -185,14 +185,15 @@ int SceneViews(const std::string& out, int perSegment) {
         }
         sumTris += tris;
         ++views;
+        if (tris > 30000) ++over;
         if (tris > maxTris) maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
         char name[256];
         std::snprintf(name, sizeof name, "%s/%s-%02d.png", out.c_str(), scene.trackNames[size_t(k)].c_str(), shot++);
         WriteFile(name, canvas.ToPicture().EncodePng());
       }
   }
-  std::printf("triangles submitted per view: mean %.0f, max %d (%s), over %d views\n", sumTris / views, maxTris,
-              maxView.c_str(), views);
+  std::printf("triangles submitted per view: mean %.0f, max %d (%s), %d of %d views above 30000\n", sumTris / views,
+              maxTris, maxView.c_str(), over, views);
   return 0;
 }
 
