@@ -157,6 +157,32 @@ int SceneViews(const std::string& out, int perSegment) {
           }
           if (any) tris += 2;
         }
+        if (scene.trackNames[size_t(k)] == "shark") {  // the shark where it swims at this moment
+          for (size_t mi = 0; mi < gen.size(); ++mi) {
+            if (gen[mi].name != "Shark") continue;
+            Model& m = *models[mi];
+            m.FitToHeight(0.95f);
+            m.SetPosition(a.x, a.y, a.z);
+            const gfx::Vec3 b = tracks.PointOn(k, seg, std::max(0.0f, tt - 0.02f));
+            const Mat4 y = Mat4::RotationY(std::atan2(b.z - a.z, b.x - a.x));
+            gfx::Matrix4 rot;
+            std::memcpy(rot.m, y.m, sizeof rot.m);
+            m.SetRotationMatrix(rot);
+            Mat4 world;
+            std::memcpy(world.m, m.WorldMatrix().m, sizeof world.m);
+            for (int i = 0; i < m.MeshCount(); ++i) {
+              PreviewTriangleSet set;
+              for (const MeshVertex& v : m.Mesh(i).gpuVertices) {
+                set.positions.push_back(world.Point({v.x, v.y, v.z}));
+                set.normals.push_back(Normalize(world.Vector({v.nx, v.ny, v.nz})));
+                set.uvs.push_back({v.u, v.v});
+              }
+              for (uint16_t idx : m.Mesh(i).gpuIndices) set.indices.push_back(idx);
+              set.texture = &textures["Shark.jpg"];
+              canvas.Draw(set);
+            }
+          }
+        }
         sumTris += tris;
         ++views;
         if (tris > maxTris) maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
