@@ -28,7 +28,7 @@
 // at 0): each vertex sums weight x (rest x bind x current) over its links, and its normal the
 // same through the matrices' rotation part, renormalised. A vertex whose sum is exactly
 // (0, 0, 0) - one no link names - keeps its rest position and normal. Links of joints the
-// skeleton does not have are ignored. Nothing is allocated per call.
+// skeleton does not have are ignored. Nothing is allocated per call after the first.
 //
 // Device side (Windows only): Load creates one vertex and one 16-bit index buffer per mesh
 // with faces in the GeometryPool (dynamic for meshes with bone links, rewritten whole with
@@ -37,7 +37,9 @@
 // against a fixed view cone, skins the model once when a visible mesh is within the animation
 // distance, binds textures only when the material changes, and draws opaque meshes, then
 // alpha-textured ones with alpha test and blending; the alpha states are set and reset also
-// when the model has no alpha mesh, and the device's world transform is restored.
+// when the model has no alpha mesh, and the device's world transform is restored. The world
+// matrix carries the model's scale, so lit models need D3DRS_NORMALIZENORMALS on, or the
+// device's normals come out scaled with them (a model sized up looks unlit).
 #include <cstddef>
 #include <cstdint>
 #include <string>

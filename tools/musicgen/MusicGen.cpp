@@ -340,13 +340,53 @@ std::vector<float> render(const Score& score, int copies, double from, double to
 
 double unity(double) { return 1.0; }
 
-// The opening fades in from silence and out over its last seconds, under the loop's start.
+// The opening fades in from silence; its end is handed to the loop (see handOver).
 double introMaster(double t) {
-  double m = 1.0;
-  if (t < 6.0) m = 0.5 - 0.5 * std::cos(kPi * t / 6.0);
-  const double end = kIntroSeconds;
-  if (t > end - 6.0) m = std::min(m, 0.5 - 0.5 * std::cos(kPi * std::max(0.0, end - t) / 6.0));
-  return m;
+  if (t < 6.0) return 0.5 - 0.5 * std::cos(kPi * t / 6.0);
+  return 1.0;
+}
+
+// Where the loop track begins within its period: the frame near the period's start (within 3 s
+// either way, so the harmony of the hand-over stays) where both channels are closest to zero
+// and flattest. The opening stops at that point (see handOver), and a codec smears a large cut;
+// a cut at almost nothing leaves almost nothing to smear. The period itself is unchanged, so
+// the loop still joins its start.
+void rotateToQuietStart(std::vector<float>& loop) {
+  const long frames = static_cast<long>(loop.size() / 2);
+  const long reach = static_cast<long>(3.0 * kRate);
+  long best = 0;
+  double bestCost = 1e30;
+  for (long k = -reach; k < reach; ++k) {
+    const long f = (k + frames) % frames, p = (f + frames - 1) % frames;
+    const double cost = std::fabs(loop[2 * f]) + std::fabs(loop[2 * f + 1]) +
+                        std::fabs(loop[2 * f] - loop[2 * p]) + std::fabs(loop[2 * f + 1] - loop[2 * p + 1]);
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = f;
+    }
+  }
+  std::rotate(loop.begin(), loop.begin() + 2 * best, loop.end());
+}
+
+// The player starts the loop 1024 frames (4096 bytes) before the opening ends, and the two
+// sound together from there. So the opening turns, over its last seconds, into the loop's own
+// end, placed so that its frame (end - 1024) is where the loop begins again; its last 1024
+// frames are silence. What is heard is then one continuous signal: the opening, melting into
+// the loop's last seconds, and the loop from its first sample on, with nothing doubled.
+void handOver(std::vector<float>& intro, const std::vector<float>& loop, double seconds) {
+  constexpr size_t kLead = 1024;
+  const size_t frames = intro.size() / 2;
+  const size_t loopFrames = loop.size() / 2;
+  const size_t joint = frames - kLead;  // the loop's frame 0 falls here
+  const size_t fade = static_cast<size_t>(seconds * kRate);
+  for (size_t n = joint - fade; n < joint; ++n) {
+    const double x = static_cast<double>(n - (joint - fade)) / fade;
+    const double toLoop = std::sin(0.5 * kPi * x), fromIntro = std::cos(0.5 * kPi * x);
+    const size_t m = (n + loopFrames - joint % loopFrames) % loopFrames;  // loop frame (n - joint)
+    for (int c = 0; c < 2; ++c)
+      intro[2 * n + c] = static_cast<float>(intro[2 * n + c] * fromIntro + loop[2 * m + c] * toLoop);
+  }
+  for (size_t n = joint; n < frames; ++n) intro[2 * n] = intro[2 * n + 1] = 0.0f;
 }
 
 // Chords (MIDI notes, root first), D major: calm, without tension.
@@ -447,7 +487,9 @@ int main(int argc, char** argv) {
   // longer than the reverb's decay, so the kept period starts as it ends.
   std::vector<float> loopPcm =
       render(loop, 3, kLoopSeconds - 30.0, 2 * kLoopSeconds, kLoopSeconds, voices, unity);
+  rotateToQuietStart(loopPcm);
   std::vector<float> introPcm = render(introScore(), 1, 0.0, kIntroSeconds, 0.0, voices, introMaster);
+  handOver(introPcm, loopPcm, 7.0);
 
   float peak = 0;
   for (float v : loopPcm) peak = std::max(peak, std::fabs(v));

@@ -156,9 +156,9 @@ GeneratedModel MakeRock(int kind) {
   if (kind == 0) {  // a tall pinnacle with a shoulder
     lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 6}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 3}};
   } else if (kind == 1) {  // a long low ledge
-    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 6}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
+    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 5}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
   } else {  // a cluster of boulders
-    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 5}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
+    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 4}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
              {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 3}};
   }
   for (size_t li = 0; li < lumps.size(); ++li) {
@@ -176,11 +176,11 @@ GeneratedModel MakeRock(int kind) {
       if (q.y < -0.75f) q.y = -0.75f - 0.1f * (-0.75f - q.y);  // settles into the sand
       p = q;
     }
-    ProjectedMeshes(s, SmoothNormals(s), 0.45f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
+    ProjectedMeshes(s, SmoothNormals(s), 0.22f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
-  const Rgba greyBrown[3][2] = {{{0.46f, 0.42f, 0.38f, 1}, {0.58f, 0.52f, 0.44f, 1}},
-                                {{0.50f, 0.44f, 0.36f, 1}, {0.40f, 0.38f, 0.36f, 1}},
-                                {{0.42f, 0.40f, 0.40f, 1}, {0.55f, 0.47f, 0.38f, 1}}};
+  const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
+                                {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
+                                {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;

@@ -171,8 +171,8 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       in.model = mi;
       in.height = b.Size().y;
       in.group = 0;
-      in.fogStart = 2;
-      in.fogEnd = 45;
+      in.fogStart = 6;
+      in.fogEnd = 70;
       // Positions keep the file's x and z of the box centre relative to `at`.
       in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.3f : 0.0f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
       s.map.instances.push_back(in);
@@ -249,9 +249,19 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   add("ascent", MakeTrack({{-40, 36, -30}, {-20, 50, -20}, {0, 66, -12}, {10, 80, -8}, {30, 86, 10}}, false, true,
                           {0.25f, 0.3f, 0.3f, 0.25f, 0.3f}, {{3, 10.0f}},
                           {{2, {0, 180, 0}}, {3, shipCentre}}));
-  // 7. Alongside the tang school's loop around the reef.
-  add("school", MakeTrack({{10, 44, 30}, {34, 47, 28}, {60, 50, 48}, {70, 48, 76}, {40, 45, 96}}, false, true,
-                          {0.45f, 0.45f, 0.4f, 0.35f, 0.3f}));
+  // 7. A slow circle around the clownfish over the grass by the reef, looking in: they are in
+  // view for the whole of it, and the tangs' loop passes by.
+  {
+    const Vec3 c{59, 43, 51};
+    std::vector<Vec3> ring;
+    std::map<int, Vec3> look;
+    for (int i = 0; i <= 8; ++i) {
+      const float a = 2 * kPi * float(i) / 8.0f + 0.4f;
+      ring.push_back(c + Vec3(16.0f * std::cos(a), 5.0f + 1.5f * std::sin(2 * a), 16.0f * std::sin(a)));
+      look[i] = c;
+    }
+    add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.25f, 0.2f, 0.22f, 0.25f, 0.3f}, {{4, 8.0f}}, look));
+  }
   // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
   // clownfish over the grass near the reef.
   const int tangLoop = add("tangs", MakeTrack({{20, 44, 40}, {50, 48, 34}, {76, 50, 56}, {68, 48, 90}, {36, 45, 96}, {16, 44, 70}},
@@ -260,9 +270,27 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                                                     true, false, {0.4f}));
   const int clownLoop = add("clowns", MakeTrack({{56, 43, 44}, {66, 44, 50}, {62, 43, 58}, {52, 42, 54}}, true, false, {0.2f}));
   // The shark's run; each segment's first node names where the camera stands meanwhile.
-  const int sharkTrack = add("shark", MakeTrack({{-110, 44, 60}, {-60, 40, 30}, {-20, 38, 10}, {20, 42, -10}, {60, 46, 10}, {110, 50, 40}},
-                                                false, false, {0.5f},
-                                                {}, {{0, {-62, 36, 44}}, {1, {-28, 34, 0}}, {2, {8, 44, -18}}, {3, {58, 40, -6}}, {4, {84, 52, 28}}}));
+  // The shark's run past the wreck and over the sand towards the reef, in short segments; each
+  // segment's first node names where the camera stands meanwhile: a few metres to the side of
+  // the segment and a little below it, so that the shark comes towards it and passes close.
+  int sharkTrack;
+  {
+    std::vector<Vec3> way;
+    for (int i = 0; i <= 10; ++i) {
+      const float t = float(i) / 10.0f;
+      way.push_back({-110.0f + 210.0f * t, 40.0f + 6.0f * t + 2.0f * std::sin(t * 9.0f), 60.0f - 70.0f * t + 22.0f * std::sin(t * 6.5f)});
+    }
+    std::map<int, Vec3> stands;
+    for (int i = 0; i + 1 < int(way.size()); ++i) {
+      const Vec3 a = way[size_t(i)], b = way[size_t(i + 1)];
+      const Vec3 dir = Normalize(b - a);
+      const Vec3 side = Normalize(Cross(dir, Vec3(0, 1, 0))) * (i % 2 ? -7.0f : 7.0f);
+      Vec3 p = a + (b - a) * 0.6f + side + Vec3(0, -2.5f, 0);
+      p.y = std::max(p.y, ground(p.x, p.z) + 2.0f);
+      stands[i] = p;
+    }
+    sharkTrack = add("shark", MakeTrack(way, false, false, {0.5f}, {}, stands));
+  }
   // Scattered rocks, kelp forests, grass and stones, kept off the camera's paths.
   std::vector<Vec3> path;
   for (size_t k = 0; k < s.tracks.size(); ++k) {
@@ -324,13 +352,13 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       s.map.instances.push_back(in);
     }
   };
-  school("FishTang", tangLoop, 12, 0.42f, 2.5f, 71);
-  school("FishSnapper", snapperLoop, 9, 0.30f, 2.2f, 72);
-  school("FishClown", clownLoop, 5, 0.16f, 1.2f, 73);
+  school("FishTang", tangLoop, 12, 0.62f, 3.0f, 71);
+  school("FishSnapper", snapperLoop, 9, 0.45f, 2.8f, 72);
+  school("FishClown", clownLoop, 6, 0.32f, 1.6f, 73);
   {
     EmpInstance in;
     in.model = ModelIndex(models, "Shark");
-    in.height = 0.72f;
+    in.height = 0.95f;
     in.group = 0;
     in.track = sharkTrack;
     in.oneShot = true;
