@@ -280,6 +280,26 @@ class DialogTest(DialogTestCase):
             self.s.reg_delete("Browsers", key=browser_key)
 
 
+class NoOceanShadersTest(DialogTestCase):
+    """Where the device has no pixel shaders (Wine told to offer none), the complex sea surface
+    is not offered, and confirming the dialog stores the simple one."""
+
+    settings = {"SFRender": 2}
+    D3D_KEY = r"HKCU\Software\Wine\Direct3D"
+
+    def test_complex_sea_box_hidden_and_simple_sea_stored(self):
+        self.s.reg_set("MaxShaderModelPS", 0, key=self.D3D_KEY)
+        try:
+            self.open_dialog()
+            c = self.controls()
+            self.assertFalse(c[COMPLEX_SEA]["visible"])
+            self.assertTrue(c[UNDERWATER]["visible"])
+            self.end_with(OK)
+        finally:
+            self.s.reg_delete("MaxShaderModelPS", key=self.D3D_KEY)
+        self.assertEqual(self.stored().get("SFRender"), 1)
+
+
 class DpiTest(DialogTestCase):
     """The same dialog and its about box at 96 and 144 DPI: no control overlaps another or
     leaves its dialog, the bottom row sits below the last group, and the layout step scales
@@ -393,6 +413,21 @@ class ManifestTest(unittest.TestCase):
         if not scr.exists():
             self.skipTest(f"{scr} is not built")
         self.assertIn(path.read_bytes(), scr.read_bytes(), "the manifest is not in the saver")
+
+
+class DialogPicturesTest(unittest.TestCase):
+    def test_pictures_have_their_sizes_and_are_embedded(self):
+        import struct
+        assets = Path(os.environ.get("VELLMAR_ASSET_DIR", LANGUAGE.parents[1] / "build" / "assets"))
+        scr = h.saver_path()
+        for name, size in (("dialog434.bmp", (190, 142)), ("about437.bmp", (70, 70))):
+            data = (assets / name).read_bytes()
+            self.assertEqual(data[:2], b"BM", name)
+            width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+            self.assertEqual(((width, abs(height)), bits), (size, 24), name)
+            if scr.exists():
+                # A bitmap resource is the file without its 14-byte file header.
+                self.assertIn(data[14:], scr.read_bytes(), f"{name} is not in the saver")
 
 
 def overlay_glyphs(png, x, y, w, h_) -> bool:

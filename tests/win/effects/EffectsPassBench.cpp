@@ -20,6 +20,7 @@
 #include "scene/OceanSurface.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
+#include "scene/ViewMatrices.h"
 #include "shell/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
@@ -49,19 +50,10 @@ void Sync(IDirect3DDevice8* dev) {
 }
 
 void View(IDirect3DDevice8* dev, const float eye[3], float yaw, float pitch) {
-  const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
-  const float f[3] = {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
-  float u[3] = {-f[1] * f[0], 1.0f - f[1] * f[1], -f[1] * f[2]};
-  const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  for (float& c : u) c /= ul;
-  const float r[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
-  auto dot = [&](const float* a) { return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2]; };
-  D3DMATRIX v = {};
-  v._11 = r[0], v._12 = u[0], v._13 = f[0];
-  v._21 = r[1], v._22 = u[1], v._23 = f[1];
-  v._31 = r[2], v._32 = u[2], v._33 = f[2];
-  v._41 = -dot(r), v._42 = -dot(u), v._43 = -dot(f), v._44 = 1.0f;
-  dev->SetTransform(D3DTS_VIEW, &v);
+  const gfx::Vec3 e{eye[0], eye[1], eye[2]}, d = LookDirection(yaw, pitch);
+  gfx::Matrix4 v;
+  LookAtViewMatrix(&v, e, {e.x + d.x, e.y + d.y, e.z + d.z}, {0.0f, 1.0f, 0.0f});
+  dev->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&v));
 }
 
 }  // namespace
