@@ -30,7 +30,7 @@ build: native win32 win64
 run: win32
 	@bash tests/harness/run-saver.sh
 
-test: build
+test: build dist
 	@bash tests/harness/session.sh bash tests/harness/run-all-tests.sh
 
 gallery: native
@@ -48,6 +48,9 @@ bench: setup
 	$(CMAKE) --preset bench >/dev/null
 	$(CMAKE) --build --preset bench -j $(JOBS)
 	@bash tests/harness/run-benchmarks.sh
+
+dist: win32 win64
+	@bash scripts/dist.sh
 
 clean:
 	rm -rf build

@@ -861,7 +861,8 @@ struct ArchiveEncoder::Impl {
       }
     }
     pos = p;
-    if (havePending && pending.tokens.size() < kMaxBlockTokens && pending.stats.audio == seg.stats.audio &&
+    if (havePending && pending.tokens.size() + seg.tokens.size() <= kMaxBlockTokens &&
+        pending.stats.audio == seg.stats.audio &&
         pending.stats.channels == seg.stats.channels) {
       Stats merged = pending.stats;
       merged.add(seg.stats);
@@ -873,7 +874,11 @@ struct ArchiveEncoder::Impl {
       }
     }
     sendPending();
-    pending = std::move(seg);
+    // The block's tokens live in one buffer of the largest block's size, never regrown.
+    if (pending.tokens.capacity() < kMaxBlockTokens) pending.tokens.reserve(kMaxBlockTokens);
+    pending.tokens.assign(seg.tokens.begin(), seg.tokens.end());
+    pending.stats = seg.stats;
+    pending.endChannel = seg.endChannel;
     havePending = true;
   }
 
@@ -883,7 +888,7 @@ struct ArchiveEncoder::Impl {
     sinkOk = true;
     written = 0;
     havePending = false;
-    pending = Block();
+    pending.tokens.clear();
     rebase();
   }
 
