@@ -43,8 +43,8 @@ Vec3 BottomGrid::Normal(int i, int j) const {
   return gfx::Normalised(n);
 }
 
-std::vector<BottomVertex> BottomGrid::BuildVertices() const {
-  std::vector<BottomVertex> out;
+std::vector<MeshVertex> BottomGrid::BuildVertices() const {
+  std::vector<MeshVertex> out;
   if (cellCount() == 0) return out;
   std::vector<Vec3> normals(points_.size());
   for (int j = 0; j < height_; ++j)

@@ -8,15 +8,11 @@
 
 #include "gfx/Matrix.h"
 #include "gfx/Vector.h"
+#include "models/ScreenQuad.h"
 
-// The layout of the 36-byte vertex of format 0x152: position, normal, colour, one texture pair.
-struct BottomVertex {
-  float x, y, z;
-  float nx, ny, nz;
-  uint32_t colour;
-  float u, v;
-};
-static_assert(sizeof(BottomVertex) == 36, "format 0x152 vertices are 36 bytes");
+
+// The bottom's vertices are the models' 36-byte vertices of format 0x152.
+using BottomVertex = MeshVertex;
 
 struct GridPoint {
   float x, y, z;
@@ -43,7 +39,7 @@ class BottomGrid {
 
   gfx::Vec3 Normal(int i, int j) const;
   // The 6 x cellCount vertices, cell (i, j) at 6 ((W - 1) j + i).
-  std::vector<BottomVertex> BuildVertices() const;
+  std::vector<MeshVertex> BuildVertices() const;
   // Marks the points inside the view cone of worldView (35 degrees off the axis, depth 0 ... 140)
   // and returns the cells with a visible corner, in row order.
   void Cull(const gfx::Matrix4& worldView, std::vector<int32_t>& cells);

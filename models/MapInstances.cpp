@@ -59,7 +59,9 @@ InstanceFog FogForInstance(float z, float fogStart, float fogEnd) {
     fog.end = fogEnd;
     fog.colour = 0xFF094A6Fu;
   } else if (z < 150.0f) {
-    const float f = (z - fogEnd) / (150.0f - fogEnd);
+    float f = (z - fogEnd) / (150.0f - fogEnd);
+    if (!(f >= 0.0f)) f = 0.0f;  // a band end that is not a number
+    if (f > 1.0f) f = 1.0f;
     fog.set = true;
     fog.start = (20.0f - (z - fogEnd)) * f + fogStart;
     fog.end = z;

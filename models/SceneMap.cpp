@@ -3,6 +3,8 @@
 
 #include "models/SceneMap.h"
 
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -10,10 +12,27 @@
 #include "scene/CameraTrackSet.h"
 #include "shell/TextureStore.h"
 
-SceneMap::SceneMap() : file_(std::make_unique<SceneMapFile>()) {}
-SceneMap::~SceneMap() = default;
+namespace {
 
-void SceneMap::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size) {
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, sizeof d);
+  return d;
+}
+
+// Model textures come out of the same archive as the models.
+bool FromMapArchive(void* context, const char* name, std::vector<uint8_t>& out) {
+  const SceneMap* map = static_cast<const SceneMap*>(context);
+  return extractEntry(map->archive, name, map->password, out);
+}
+
+}  // namespace
+
+SceneMap::SceneMap()
+    : file_(std::make_unique<SceneMapFile>()), slots_(std::make_unique<ModelSlot[]>(kMaxModels)) {}
+SceneMap::~SceneMap() { Release(); }
+
+void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> fromDisk;
   if (!bytes) {
     std::ifstream in(name ? name : "", std::ios::binary);
@@ -26,11 +45,33 @@ void SceneMap::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, s
     file_->modelCount = file_->instanceCount = 0;
     return;
   }
-  // MODELS: each slot's model and animation from the scene archive (once the model loader is in).
+  std::vector<uint8_t> entry;
+  for (int i = 0; i < file_->modelCount; ++i) {
+    ModelSlot& slot = slots_[i];
+    std::memcpy(slot.modelName, file_->models[i].model, sizeof slot.modelName);
+    std::memcpy(slot.animationName, file_->models[i].animation, sizeof slot.animationName);
+    if (extractEntry(archive, slot.modelName, password, entry)) {
+      slot.model.Load(slot.modelName, entry.data(), entry.size(), device);
+    }
+    entry = {};
+    slot.model.LoadTextures(&FromMapArchive, this);
+    slot.model.SetAnimationDistance(animationDistance);
+    if (extractEntry(archive, slot.animationName, password, entry)) {
+      slot.model.GetSkeleton().Load(slot.animationName, entry.data(), entry.size());
+    }
+    entry = {};
+  }
+}
+
+float SceneMap::ClipLength(int modelIndex) const {
+  if (modelIndex < 0 || modelIndex >= kMaxModels) return -1.0f;
+  const Skeleton& skeleton = slots_[modelIndex].model.GetSkeleton();
+  return skeleton.IsLoaded() ? static_cast<float>(skeleton.ClipLength(0)) : -1.0f;
 }
 
 void SceneMap::Update(float dt) {
-  UpdateInstances(file_->instances, file_->instanceCount, tracks, dt, [](int) { return -1.0f; });
+  UpdateInstances(file_->instances, file_->instanceCount, tracks, dt,
+                  [this](int model) { return ClipLength(model); });
 }
 
 void SceneMap::Draw(IDirect3DDevice8* device) {
@@ -43,9 +84,46 @@ void SceneMap::Draw(IDirect3DDevice8* device) {
   DrawGroup(device, 1, view);
 }
 
-void SceneMap::DrawGroup(IDirect3DDevice8*, int, const D3DMATRIX&) {}
+void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d3dView) {
+  const gfx::Matrix4& view = reinterpret_cast<const gfx::Matrix4&>(d3dView);
+  for (int i = 0; i < file_->instanceCount; ++i) {
+    MapInstance& inst = file_->instances[i];
+    if (inst.group != group) continue;
+    if (inst.oneShot && !inst.active) continue;
+    Model& model = slots_[inst.modelIndex].model;
+    model.FitToHeight(inst.height);
+    const float z = ViewDepth(view, inst.position);
+    if (inst.cullDepth != -1.0f && std::fabs(z) > inst.cullDepth) continue;
+    const bool onTrack = inst.trackIndex != -1;
+    const gfx::Vec3 at = onTrack ? inst.trackPosition - inst.trackOffset : inst.position;
+    model.SetPosition(at.x, at.y, at.z);
+    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd);
+    if (fog.set) {
+      device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.start));
+      device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.end));
+      device->SetRenderState(D3DRS_FOGCOLOR, fog.colour);
+    }
+    if (onTrack) {
+      model.SetAngles(0.0f, inst.yaw, -inst.pitch);
+      gfx::Matrix4 rotation;
+      gfx::MatrixMultiply(&rotation, &inst.placement, &model.RotationMatrix());
+      model.SetRotationMatrix(rotation);
+    } else {
+      model.SetRotationMatrix(inst.placement);
+    }
+    model.SetAnimTime(inst.animTime);
+    model.Draw(device);
+    drawnInstances += 1;
+    if (inst.fogStart != -1.0f) {
+      device->SetRenderState(D3DRS_FOGSTART, FloatBits(20.0f));
+      device->SetRenderState(D3DRS_FOGEND, FloatBits(150.0f));
+      device->SetRenderState(D3DRS_FOGCOLOR, 0xFF0F88C8);
+    }
+  }
+}
 
 void SceneMap::Release() {
+  for (int i = 0; i < kMaxModels; ++i) slots_[i].model.Release();
   file_->modelCount = 0;
   file_->instanceCount = 0;
 }

@@ -9,9 +9,17 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/MediaArchive.h"
 #include "models/MapInstances.h"
+#include "models/Model.h"
 
 class CameraTrackSet;
+
+struct ModelSlot {
+  Model model;
+  char modelName[MapModelRecord::kNameSize] = {};
+  char animationName[MapModelRecord::kNameSize] = {};
+};
 
 class SceneMap {
  public:
@@ -33,6 +41,9 @@ class SceneMap {
 
   float animationDistance = 120.0f;
   CameraTrackSet* tracks = nullptr;
+  // Where the models and animations come from (the scene archive), and its password.
+  ArchiveView archive{nullptr, 0};
+  const char* password = nullptr;
   // The texture of the second drawing group's stage 1 (the caustic picture of the moment).
   int32_t secondPassTexture = -1;
 
@@ -41,10 +52,13 @@ class SceneMap {
   MapInstance* instances() { return file_->instances; }
   const MapInstance* instances() const { return file_->instances; }
   const SceneMapFile& file() const { return *file_; }
+  ModelSlot& slot(int i) { return slots_[i]; }
   // Instances drawn by the last Draw.
   int32_t drawnInstances = 0;
 
  private:
   void DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& view);
+  float ClipLength(int modelIndex) const;
   std::unique_ptr<SceneMapFile> file_;
+  std::unique_ptr<ModelSlot[]> slots_;
 };

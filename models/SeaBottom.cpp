@@ -20,7 +20,7 @@ HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* byte
   }
   vertexBuffer = -1;
   if (!grid_.Parse(bytes, size)) return 0;
-  const std::vector<BottomVertex> vertices = grid_.BuildVertices();
+  const std::vector<MeshVertex> vertices = grid_.BuildVertices();
   GeometryPool& pool = GeometryPool::Instance();
   vertexBuffer = pool.CreateVertexBuffer(0x152, static_cast<UINT>(vertices.size()));
   if (vertexBuffer < 0) {
@@ -28,7 +28,7 @@ HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* byte
     return 0;
   }
   pool.FillVertices(vertexBuffer, vertices.data(),
-                    static_cast<UINT>(vertices.size() * sizeof(BottomVertex)));
+                    static_cast<UINT>(vertices.size() * sizeof(MeshVertex)));
   return 0;
 }
 

@@ -76,6 +76,8 @@ float HeadingDegrees(Vec3 d, float fallback) {
     yaw += 180.0f;
   } else if (d.x > 0.0f && d.z < 0.0f) {
     yaw += 360.0f;
+  } else if (yaw < 0.0f) {
+    yaw += 360.0f;  // straight towards -z: 270 rather than -90, the same heading
   }
   return yaw;
 }
@@ -261,8 +263,10 @@ int32_t CameraTrackSet::AdvanceTrack(float dt) {
     } else {
       cursor.yaw += (dy < 0.0f ? -1.0f : 1.0f) * std::fabs(dy) * rate;
     }
-    if (cursor.yaw >= 360.0f) cursor.yaw -= 360.0f;
-    if (cursor.yaw < 0.0f) cursor.yaw += 360.0f;
   }
+  if (cursor.yaw >= 360.0f) cursor.yaw -= 360.0f;
+  if (cursor.yaw < 0.0f) cursor.yaw += 360.0f;
+  // A tiny negative angle plus 360 rounds to 360 in floats.
+  if (cursor.yaw >= 360.0f) cursor.yaw = 0.0f;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "ArchivePassword.h"
 #include "archive/MediaResource.h"
 #include "models/GeometryPool.h"
+#include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
@@ -53,9 +54,7 @@ void SeaSceneApp::SetNames() {
   overlayColour[2] = 0;
   sfxOffered = false;
   shots.list.count = 0;
-  surfaceCausticFrame = bottomCausticFrame = 0;
-  surfaceCausticCountdown = 0.55f;
-  bottomCausticCountdown = 0.7f;
+  caustics.Reset();
   glareAngle = 0.0f;
   waveTime = 0.0f;
 }
@@ -215,6 +214,8 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
 
   map.animationDistance = detail.animationDistance;
   map.tracks = &tracks;
+  map.archive = sceneArchive;
+  map.password = kArchivePassword;
   if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(dev, "", bytes.data(), bytes.size());
   bytes = {};
 
@@ -225,29 +226,34 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
 
   PlaceInstances(map.instances(), map.instanceCount(), tracks);
   shots.onCapture = [this] {
-    // FADE: the capture pass renders into the fade overlay's texture, then the fade restarts at
-    // full strength.
+    // The old view into the fade overlay's texture; the dissolve restarts at full strength.
     CapturePass(device);
+    fade.Reset();
   };
-  shots.onStarted = [](gfx::Vec3) {
-    // RAYS: the light rays are placed anew around the new shot's start.
-  };
+  shots.onStarted = [this](gfx::Vec3 start) { rays.Start(start.x, start.y, start.z); };
   shots.Begin(tracks, map.instances(), map.instanceCount());
 
-  // RAYS: respawn flag and detail.rayCount rays, their buffers, started at the camera position.
-  // PLANKTON: detail.particleCapacity particles, emitted until the pool is full.
-  // DISTORTION: with sceneSettings.UEFF on, 41 x 41 points over 20 x 20 units, in the display
-  // and depth formats of the mode selection.
-  // FADE: created in the display and depth formats; alpha 0, speed 30, fading out.
+  const gfx::Vec3& eye = shots.camera.position;
+  rays.SetRespawn(true);
+  rays.SetRayCount(underwater::RayCount(sceneSettings.GrLevel));
+  rays.CreateBuffers(dev);
+  rays.Start(eye.x, eye.y, eye.z);
+  plankton.Create(dev, underwater::PlanktonCapacity(sceneSettings.GrLevel));
+  underwater::FillPlankton(plankton, true);
+  const D3DFORMAT displayFormat = catalog.selection.format, depthFormat = catalog.selection.depthFormat;
+  if (sceneSettings.UEFF) distortion.Create(dev, 41, 41, 20.0f, 20.0f, displayFormat, depthFormat);
+  fade.Create(dev, displayFormat, depthFormat);
+  fade.SetAlpha(0.0f);
+  fade.SetSpeed(30.0f);
+  fade.SetDirection(0);
 
   // The sun glare's quad.
   GeometryPool& pool = GeometryPool::Instance();
   glareBuffer = pool.CreateVertexBuffer(0x152, 4);
   if (glareBuffer >= 0) pool.FillVertices(glareBuffer, glareVertices, sizeof glareVertices);
 
-  // OCEAN: the complex ocean surface when sceneSettings.SFRender is 2 (its failure code is the
-  // result of this hook), the flat sea otherwise.
-  return 0;
+  // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
+  return sea.Build(dev, sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
 }
 
 HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
@@ -260,51 +266,71 @@ HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
     return handle;
   };
   seaBottom.texture = load("Texture\\ground03.jpg");
-  // PLANKTON: "Texture\Plankton.jpg". RAYS: "Texture\Rays.BMP".
-  // CAUSTICS: the 32 frames "Texture\caust00.tga" ... "Texture\caust31.tga".
+  plankton.SetTexture(load("Texture\\Plankton.jpg"));
+  rays.SetTexture(load("Texture\\Rays.BMP"));
+  for (int i = 0; i < Caustics::kFrames; ++i) {
+    char name[32];
+    Caustics::EntryName(i, name);
+    caustics.textures[i] = load(name);
+  }
   sunTexture = load("Texture\\Sun.jpg");
-  // OCEAN: "Texture\oceangradient.bmp", "Texture\Waterbump3.jpg", "Texture\mpcarentan_up.jpg"
-  // straight into textures of the ocean surface, then its bump map.
+  // The ocean's ramp, height and sky pictures straight into its textures, then its bump map.
+  sea.LoadTextures(device, sceneArchive, kArchivePassword);
   return 0;
 }
 
 int32_t SeaSceneApp::BottomCausticTexture() const {
-  // CAUSTICS: the handle of caustic picture bottomCausticFrame.
-  return -1;
+  return caustics.BottomTexture();
 }
 
 // ---- Frame ----
 
 HRESULT SeaSceneApp::FrameMove(IDirect3DDevice8* dev, float elapsedMs) {
   const float dt = elapsedMs * 0.01f;
-  // FADE: update while its alpha is above 0.
+  if (fade.Alpha() > 0.0f) fade.Update(dt);
   map.Update(dt);
-  // DISTORTION: update with sceneSettings.UEFF on.
+  if (sceneSettings.UEFF) distortion.Update(dt);
   glareAngle += dt;
   if (glareAngle > 360.0f) glareAngle -= 360.0f;
-  // CAUSTICS: the surface cycle, then the bottom cycle.
-  // PLANKTON: emit up to the capacity, then update.
+  caustics.Update(dt);
+  underwater::FillPlankton(plankton, false);
+  plankton.Update(dt);
   shots.Update(dt, tracks, map.instances(), map.instanceCount());
-  // RAYS: update with the camera position.
+  rays.Update(dt, shots.camera.position.x, shots.camera.position.y, shots.camera.position.z);
 
   const CameraState& cam = shots.camera;
   const gfx::Vec3 at = cam.position + LookDirection(cam.yaw, cam.pitch);
   gfx::Matrix4 view;
   LookAtViewMatrix(&view, cam.position, at, {0.0f, 1.0f, 0.0f});
   if (dev) dev->SetTransform(D3DTS_VIEW, &AsD3D(view));
-  // OCEAN: with sceneSettings.SFRender 2, the ocean program's constants from this view.
+  const float camera[3] = {cam.position.x, cam.position.y, cam.position.z};
+  sea.FrameMove(dev, dt, camera);
   return 0;
 }
 
 HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
   if (!dev) return 0;
   dev->BeginScene();
-  // DISTORTION: with sceneSettings.UEFF on and the distortion enabled, the scene goes into the
-  // distortion's texture (the render target and depth surface are remembered here).
+  // With the underwater effect the scene goes into the distortion's texture first.
+  IDirect3DSurface8 *savedTarget = nullptr, *savedDepth = nullptr, *distortionTarget = nullptr;
+  const bool distorted = sceneSettings.UEFF && distortion.Enabled() &&
+                         SUCCEEDED(distortion.Texture()->GetSurfaceLevel(0, &distortionTarget));
+  if (distorted) {
+    dev->GetRenderTarget(&savedTarget);
+    dev->GetDepthStencilSurface(&savedDepth);
+    dev->SetRenderTarget(distortionTarget, distortion.DepthSurface());
+  }
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
   ScenePass(dev);
-  // FADE: drawn while its alpha is above 0.
-  // DISTORTION: back to the remembered target, depth cleared, the distorted picture drawn.
+  if (fade.Alpha() > 0.0f) fade.Draw(dev);
+  if (distorted) {
+    dev->SetRenderTarget(savedTarget, savedDepth);
+    if (savedTarget) savedTarget->Release();
+    if (savedDepth) savedDepth->Release();
+    distortionTarget->Release();
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    distortion.Draw(dev);
+  }
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   ::DrawOverlay(dev, OverlayStateOf(*this));
@@ -313,10 +339,22 @@ HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
   return 0;
 }
 
-void SeaSceneApp::CapturePass(IDirect3DDevice8*) {
-  // FADE: only when the fade overlay is valid: BeginScene; remember the render target and
-  // depth surface; draw into the overlay's texture and depth surface (format 0x152, cleared to
-  // the fog colour and depth 1); the scene pass; restore the target and depth; EndScene.
+void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
+  if (!dev || !fade.Valid()) return;
+  IDirect3DSurface8 *savedTarget = nullptr, *savedDepth = nullptr, *target = nullptr;
+  if (FAILED(fade.Texture()->GetSurfaceLevel(0, &target))) return;
+  dev->BeginScene();
+  dev->GetRenderTarget(&savedTarget);
+  dev->GetDepthStencilSurface(&savedDepth);
+  dev->SetRenderTarget(target, fade.DepthSurface());
+  dev->SetVertexShader(0x152);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
+  ScenePass(dev);
+  dev->SetRenderTarget(savedTarget, savedDepth);
+  if (savedTarget) savedTarget->Release();
+  if (savedDepth) savedDepth->Release();
+  target->Release();
+  dev->EndScene();
 }
 
 void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
@@ -325,7 +363,7 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  // OCEAN: the ocean surface or the flat sea, a backdrop behind everything below.
+  sea.Draw(dev, caustics.SurfaceTexture());
 
   dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -350,7 +388,8 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  // RAYS: drawn here. PLANKTON: drawn here with the camera's yaw and pitch.
+  rays.Draw(dev);
+  plankton.Draw(shots.camera.yaw, shots.camera.pitch, dev);
 }
 
 void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
@@ -369,7 +408,7 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
   GeometryPool& pool = GeometryPool::Instance();
   const float angles[2] = {glareAngle + cam.yaw, cam.yaw - glareAngle};
   for (float angle : angles) {
-    auto* out = static_cast<BottomVertex*>(pool.LockVertices(glareBuffer));
+    auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer));
     if (!out) return;
     const float theta = angle * 0.0174532925f, c = std::cos(theta), sn = std::sin(theta);
     for (int i = 0; i < 4; ++i) {
@@ -390,5 +429,7 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
 
 HRESULT SeaSceneApp::DeleteSceneObjects() {
   map.Release();
+  fade.Release();
+  distortion.Release();
   return 0;
 }

@@ -9,16 +9,23 @@
 
 #include "archive/MediaArchive.h"
 #include "models/BottomGrid.h"
+#include "models/FadeOverlay.h"
+#include "models/LightRays.h"
+#include "models/ParticleSystem.h"
 #include "models/SceneMap.h"
 #include "models/SeaBottom.h"
 #include "scene/CameraTrackSet.h"
+#include "scene/Caustics.h"
+#include "scene/OceanSurface.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShotList.h"
+#include "scene/UnderwaterDistortion.h"
+#include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
 
 class SeaSceneApp : public SaverApp {
  public:
-  static constexpr int kSceneArchive = 453;
+  static constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
   static constexpr D3DCOLOR kFogColour = 0xFF0F88C8;
   static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
 
@@ -69,13 +76,17 @@ class SeaSceneApp : public SaverApp {
   ShotDirector shots;  // the shot list, its cursor and the camera
 
   // Sun glare: the stored quad, its buffer and the picture.
-  BottomVertex glareVertices[4];
+  MeshVertex glareVertices[4];
   int32_t glareBuffer = -1;
   int32_t sunTexture = -1;
 
-  // The effects' state that the frame relies on.
-  int32_t surfaceCausticFrame = 0, bottomCausticFrame = 0;
-  float surfaceCausticCountdown = 0.55f, bottomCausticCountdown = 0.7f;
+  // The underwater effects.
+  Caustics caustics;  // the surface and bottom cycles through the 32 caustic pictures
+  SeaSurface sea;     // the ocean or the flat sea overhead
+  ParticleSystem plankton;
+  LightRays rays;
+  FadeOverlay fade;
+  UnderwaterDistortion distortion;
   // The TextureStore handle of the sea bottom's caustic picture of the moment (-1: none).
   int32_t BottomCausticTexture() const;
 

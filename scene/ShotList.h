@@ -36,9 +36,11 @@ struct ShotList {
              const RandomSource& random);
 };
 
+// Where the camera stands until a shot places it (and for good when there is no shot to play):
+// above the middle of the world, looking down onto the bottom.
 struct CameraState {
-  float yaw = 0.0f, pitch = 0.0f;  // degrees
-  gfx::Vec3 position{0, 0, 0};
+  float yaw = 0.0f, pitch = -25.0f;  // degrees
+  gfx::Vec3 position{0, 50, 0};
   int32_t segment = 0;
   float distance = 0.0f;
 };

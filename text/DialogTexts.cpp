@@ -76,5 +76,3 @@ void SetAboutDialogTexts(HWND dialog) {
     SetDlgItemTextA(dialog, IDC_ABOUT_LINE_FIRST + i, lines[static_cast<size_t>(i)].c_str());
   }
 }
-
-void ResetDialogLayoutStep() { g_layoutStepPending = true; }

@@ -14,6 +14,3 @@ void SetAboutDialogTexts(HWND dialog);
 // The DPI the dialog is laid out for: the window's own where the system tells it, else the
 // screen's logical pixels per inch.
 int DialogDpi(HWND dialog);
-
-// Lets a test run the layout step again in the same process.
-void ResetDialogLayoutStep();

@@ -25,7 +25,7 @@ def convert(*args: str) -> None:
 def main() -> int:
     OUT.mkdir(parents=True, exist_ok=True)
     with h.Session(screen=(1024, 768)) as s:
-        s.reg_settings({"ShowFPS": 2})  # the saver as installed, with its frame counter on
+        s.reg_settings({})  # the saver as installed: the shipped defaults
         run = s.start_saver("/c")
         dialog = run.wait_window(cls="#32770", title=TITLE, timeout=30)
         if not dialog:

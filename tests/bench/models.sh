@@ -9,3 +9,17 @@ if [ -d "$meshes" ]; then
 else
   "$build/tests/unit/models/models_bench"
 fi
+# The scene archive against the files packed into it.
+manifest="$(cd "$build/.." && pwd)/native/media453-manifest.txt"
+archive="$(cd "$build/.." && pwd)/assets/media453.rar"
+if [ -f "$manifest" ] && [ -f "$archive" ]; then
+  total=0
+  count=0
+  while IFS=$'\t' read -r _ file; do
+    [ -f "$file" ] || continue
+    total=$((total + $(stat -c %s "$file")))
+    count=$((count + 1))
+  done <"$manifest"
+  packed=$(stat -c %s "$archive")
+  echo "archive 453: $packed bytes for $count files of $total bytes ($(awk "BEGIN{printf \"%.1f\", 100*$packed/$total}")%)"
+fi

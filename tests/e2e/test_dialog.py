@@ -347,6 +347,36 @@ class ConfirmedSettingTest(DialogTestCase):
         self.assertTrue(h.wait_until(counter, 25, 0.5), "no frame counter on the screen")
 
 
+class ManifestTest(unittest.TestCase):
+    """The application manifest: well-formed (a broken one keeps Windows from starting the
+    program at all), asking for the themed common controls, DPI awareness, the supported
+    systems and no elevation; and embedded in the saver."""
+
+    def test_manifest_is_valid_and_embedded(self):
+        import xml.etree.ElementTree as ET
+        path = LANGUAGE.parent / "Vellmar.manifest"
+        root = ET.parse(path).getroot()
+        ns = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+              "c": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws05": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws16": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+        deps = root.findall("v1:dependency/v1:dependentAssembly/v1:assemblyIdentity", ns)
+        self.assertIn(("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df"),
+                      [(d.get("name"), d.get("version"), d.get("publicKeyToken")) for d in deps])
+        level = root.find("v3:trustInfo/v3:security/v3:requestedPrivileges/v3:requestedExecutionLevel", ns)
+        self.assertEqual((level.get("level"), level.get("uiAccess")), ("asInvoker", "false"))
+        systems = {e.get("Id") for e in root.findall("c:compatibility/c:application/c:supportedOS", ns)}
+        self.assertIn("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", systems)  # Windows 10 and 11
+        self.assertEqual(len(systems), 5)
+        settings = root.find("v3:application/v3:windowsSettings", ns)
+        self.assertEqual(settings.find("ws05:dpiAware", ns).text, "true/pm")
+        self.assertTrue(settings.find("ws16:dpiAwareness", ns).text.startswith("PerMonitorV2"))
+        scr = h.saver_path()
+        if not scr.exists():
+            self.skipTest(f"{scr} is not built")
+        self.assertIn(path.read_bytes(), scr.read_bytes(), "the manifest is not in the saver")
+
+
 def overlay_glyphs(png, x, y, w, h_) -> bool:
     """Bright overlay-coloured pixels in the region: some, not all."""
     import subprocess

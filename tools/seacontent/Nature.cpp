@@ -1,6 +1,7 @@
 // Rocks, stones and seaweed.
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "tools/seacontent/Anim.h"
 #include "tools/seacontent/Mesh.h"
@@ -16,37 +17,42 @@ struct Ico {
   std::vector<std::array<uint32_t, 3>> f;
 };
 
-Ico Icosphere(int subdivisions) {
+// A geodesic sphere: each of the icosahedron's 20 faces split into frequency^2 triangles.
+Ico Icosphere(int frequency) {
   Ico s;
   const float t = (1 + std::sqrt(5.0f)) / 2;
   const Vec3 base[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                          {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-  for (const Vec3& p : base) s.v.push_back(Normalize(p));
-  s.f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-         {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-  for (int k = 0; k < subdivisions; ++k) {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
-    auto middle = [&](uint32_t a, uint32_t b) {
-      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-      auto it = mid.find(key);
-      if (it != mid.end()) return it->second;
-      s.v.push_back(Normalize((s.v[a] + s.v[b]) * 0.5f));
-      return mid[key] = uint32_t(s.v.size() - 1);
-    };
-    std::vector<std::array<uint32_t, 3>> nf;
-    for (const auto& f : s.f) {
-      const uint32_t a = middle(f[0], f[1]), b = middle(f[1], f[2]), c = middle(f[2], f[0]);
-      nf.push_back({f[0], a, c});
-      nf.push_back({f[1], b, a});
-      nf.push_back({f[2], c, b});
-      nf.push_back({a, b, c});
-    }
-    s.f = nf;
+  const uint32_t faces[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                                 {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  std::map<std::tuple<long, long, long>, uint32_t> index;
+  auto vertex = [&](const Vec3& p) {
+    const Vec3 q = Normalize(p);
+    const auto key = std::make_tuple(std::lround(q.x * 1e5f), std::lround(q.y * 1e5f), std::lround(q.z * 1e5f));
+    auto it = index.find(key);
+    if (it != index.end()) return it->second;
+    s.v.push_back(q);
+    return index[key] = uint32_t(s.v.size() - 1);
+  };
+  const int n = frequency;
+  for (const auto& f : faces) {
+    const Vec3 a = base[f[0]], b = base[f[1]], c = base[f[2]];
+    std::vector<std::vector<uint32_t>> grid(size_t(n + 1));
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n - i; ++j)
+        grid[size_t(i)].push_back(vertex(a + (b - a) * (float(i) / float(n)) + (c - a) * (float(j) / float(n))));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n - i; ++j) {
+        s.f.push_back({grid[size_t(i)][size_t(j)], grid[size_t(i + 1)][size_t(j)], grid[size_t(i)][size_t(j + 1)]});
+        if (j + 1 < n - i)
+          s.f.push_back({grid[size_t(i + 1)][size_t(j)], grid[size_t(i + 1)][size_t(j + 1)], grid[size_t(i)][size_t(j + 1)]});
+      }
   }
   // Front faces outward (clockwise from outside).
   for (auto& f : s.f) {
-    const Vec3 n = Cross(s.v[f[1]] - s.v[f[0]], s.v[f[2]] - s.v[f[0]]);
-    if (Dot(n, s.v[f[0]]) < 0) std::swap(f[1], f[2]);
+    const Vec3 nn = Cross(s.v[f[1]] - s.v[f[0]], s.v[f[2]] - s.v[f[0]]);
+    if (Dot(nn, s.v[f[0]]) < 0) std::swap(f[1], f[2]);
   }
   return s;
 }
@@ -142,12 +148,12 @@ GeneratedModel MakeRock(int kind) {
   };
   std::vector<Lump> lumps;
   if (kind == 0) {  // a tall pinnacle with a shoulder
-    lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 3}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 2}};
+    lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 6}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 3}};
   } else if (kind == 1) {  // a long low ledge
-    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 3}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 2}};
+    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 6}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
   } else {  // a cluster of boulders
-    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 3}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 2},
-             {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 2}};
+    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 5}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
+             {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 3}};
   }
   for (size_t li = 0; li < lumps.size(); ++li) {
     const Lump& l = lumps[li];
@@ -180,7 +186,7 @@ GeneratedModel MakeStone(int kind) {
   const std::string tex = m.name + ".jpg";
   m.emd.textures = {tex};
   PeriodicNoise noise(uint32_t(400 + kind));
-  Ico s = Icosphere(2);
+  Ico s = Icosphere(3);
   const Vec3 scale = kind == 0 ? Vec3(1.0f, 0.72f, 0.85f) : Vec3(1.4f, 0.38f, 1.0f);
   for (Vec3& p : s.v) {
     const float r = 1.0f + (kind == 0 ? 0.06f : 0.12f) * noise.Fbm3(p.x * 2.2f, p.y * 2.2f, p.z * 2.2f, 3);
@@ -252,14 +258,14 @@ GeneratedModel MakeKelp() {
   const float H = 3.0f;
   MeshBuilder mb;
   // Several stems in a clump, each with blades along it.
-  const int stems = 4;
+  const int stems = 3;
   for (int s = 0; s < stems; ++s) {
     const float ang = 2 * kPi * float(s) / float(stems) + rng.Range(-0.3f, 0.3f);
     const Vec3 root(0.25f * std::cos(ang), 0, 0.25f * std::sin(ang));
     const float h = H * rng.Range(0.75f, 1.0f);
     const Vec3 lean(std::cos(ang) * 0.12f, 0, std::sin(ang) * 0.12f);
     mb.Cylinder(root, root + Vec3(0, h, 0) + lean * h, 0.035f, 0.018f, 5, {0.02f, 1.0f}, {0.04f, 0.0f}, false, s);
-    const int blades = 9;
+    const int blades = 8;
     for (int b = 0; b < blades; ++b) {
       const float t = 0.12f + 0.86f * float(b) / float(blades);
       const Vec3 at = root + (Vec3(0, h, 0) + lean * h) * t;
@@ -269,7 +275,7 @@ GeneratedModel MakeKelp() {
       const float len = rng.Range(1.0f, 1.6f), wid = rng.Range(0.26f, 0.38f);
       const size_t firstFace = mb.FaceCount();
       const uint32_t base = uint32_t(mb.VertexCount());
-      const int segs = 6;
+      const int segs = 4;
       for (int i = 0; i <= segs; ++i) {
         const float a = float(i) / float(segs);
         // The blade rises out and then droops along its length.
@@ -307,7 +313,7 @@ GeneratedModel MakeSeaGrass() {
   Rng rng(700);
   const float H = 1.4f;
   MeshBuilder mb;
-  const int blades = 24;
+  const int blades = 16;
   for (int b = 0; b < blades; ++b) {
     const float dir = rng.Range(0, 2 * kPi);
     const Vec3 out(std::cos(dir), 0, std::sin(dir));
@@ -316,7 +322,7 @@ GeneratedModel MakeSeaGrass() {
     const float len = H * rng.Range(0.6f, 1.0f), wid = rng.Range(0.07f, 0.11f), bend = rng.Range(0.15f, 0.45f);
     const size_t firstFace = mb.FaceCount();
     const uint32_t base = uint32_t(mb.VertexCount());
-    const int segs = 6;
+    const int segs = 4;
     for (int i = 0; i <= segs; ++i) {
       const float a = float(i) / float(segs);
       const Vec3 c = root + Vec3(0, len * a, 0) + out * (bend * len * a * a);

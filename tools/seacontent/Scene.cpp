@@ -190,7 +190,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   Rng rng(4321);
   for (int i = 0; i < 16; ++i) {
     const float x = rng.Range(-90, 100), z = rng.Range(-60, 110);
-    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 90, 0.3f);
+    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 60, 0.3f);
   }
   // Seaweed clumps by the rocks and the wreck.
   const struct {
@@ -200,7 +200,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
               {"SeaGrass", 60, 48, 1.6f}, {"SeaGrass", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
               {"SeaGrass", -40, 28, 1.5f}, {"SeaGrass", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
               {"SeaGrass", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},   {"SeaGrass", -6, -66, 1.5f}};
-  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, 100, 0.02f);
+  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 90.0f : 70.0f, 0.02f);
 
   // ---------------------------------------------------------------- tracks
   // Open-water nodes keep at least 3 m above the sand (the interiors' nodes are exact).
@@ -241,7 +241,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                         false, true, {0.35f, 0.16f, 0.12f, 0.12f, 0.2f, 0.4f}, {{3, 15.0f}}));
   // 4. Low over the reef among rocks and kelp.
   add("reef", MakeTrack({{0, 40, 20}, {30, 40, 40}, {50, 47, 74}, {70, 46, 96}, {104, 49, 66}, {96, 54, 30}}, false, true,
-                        {0.3f, 0.25f, 0.2f, 0.25f, 0.3f, 0.4f}, {{2, 10.0f}}));
+                        {0.3f, 0.25f, 0.2f, 0.25f, 0.3f, 0.4f}, {{2, 10.0f}}, {{4, {58, 38, 66}}}));
   // 5. Along the trench, then up its side.
   add("trench", MakeTrack({{-90, 30, -80}, {-50, 22, -100}, {-10, 20, -88}, {30, 22, -100}, {60, 34, -80}, {70, 48, -40}},
                           false, true, {0.35f, 0.4f, 0.3f, 0.35f, 0.3f, 0.3f}));
@@ -290,16 +290,24 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       ++i;
     }
   };
-  scatter("Rock3", {60, 0, 70}, 50, 4, 4, 8, 0.8f, 1, -1, 0.12f, 501);
-  scatter("Rock1", {60, 0, 70}, 55, 3, 6, 10, 0.6f, 1, -1, 0.12f, 502);
+  scatter("Rock3", {60, 0, 70}, 50, 2, 4, 8, 0.8f, 1, -1, 0.12f, 501);
+  scatter("Rock1", {60, 0, 70}, 55, 2, 6, 10, 0.6f, 1, -1, 0.12f, 502);
   scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, -1, 0.15f, 503);
   scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, -1, 0.12f, 504);
-  scatter("Kelp", {55, 0, 70}, 45, 16, 3.5f, 6.0f, 0.3f, 1, 110, 0.02f, 505);
-  scatter("Kelp", {10, 0, -95}, 60, 8, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, 506);
-  scatter("SeaGrass", {40, 0, 60}, 60, 14, 1.0f, 1.8f, 0.3f, 1, 90, 0.02f, 507);
-  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 90, 0.02f, 508);
-  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 80, 0.3f, 509);
-  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 80, 0.3f, 510);
+  // Along both walls of the trench.
+  for (int i = 0; i < 9; ++i) {
+    const float x = -110.0f + 27.0f * float(i);
+    const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
+    scatter(i % 3 == 0 ? "Rock1" : (i % 3 == 1 ? "Rock2" : "Rock3"), {x, 0, tz + (i % 2 ? 24.0f : -24.0f)}, 10, 1, 4, 8, 0.8f, 1,
+            -1, 0.15f, uint32_t(520 + i));
+    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 1, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, uint32_t(540 + i));
+  }
+  scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 90, 0.02f, 505);
+  scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, 506);
+  scatter("SeaGrass", {40, 0, 60}, 60, 10, 1.0f, 1.8f, 0.3f, 1, 70, 0.02f, 507);
+  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 70, 0.02f, 508);
+  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 60, 0.3f, 509);
+  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 60, 0.3f, 510);
 
   // Schools: one track each, every fish offset from it.
   auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {

@@ -181,7 +181,7 @@ TEST(Content, SeaBottomReadsBackAndFacesUp) {
       EXPECT_EQ(grid.at(i, j).y, TheScene().bottom.points[size_t(j * grid.width() + i)].y);
     }
   // The cells face up: their first triangle is clockwise seen from above.
-  const std::vector<BottomVertex> v = grid.BuildVertices();
+  const std::vector<MeshVertex> v = grid.BuildVertices();
   ASSERT_EQ(v.size(), size_t(6 * 64 * 64));
   const Vec3 a(v[0].x, v[0].y, v[0].z), b(v[1].x, v[1].y, v[1].z), c(v[2].x, v[2].y, v[2].z);
   EXPECT_GT(Cross(b - a, c - a).y, 0);

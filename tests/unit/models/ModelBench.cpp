@@ -144,6 +144,33 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The size of every model in the folder, animated or not.
+  if (argc > 1 && std::filesystem::is_directory(argv[1])) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(argv[1])) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::printf("%-16s %6s %8s %8s %9s %8s\n", "model", "meshes", "vertices", "buffered",
+                "triangles", "animated");
+    for (const auto& p : files) {
+      std::string ext = p.extension().string();
+      std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
+      if (ext != ".EMD") continue;
+      const std::vector<uint8_t> bytes = ReadFile(p);
+      Model m;
+      if (m.Parse(bytes.data(), bytes.size()) != kModelOk) continue;
+      size_t v = 0, g = 0, f = 0, a = 0;
+      for (int i = 0; i < m.MeshCount(); ++i) {
+        const ModelMesh& mesh = m.Mesh(i);
+        v += mesh.vertexCount;
+        g += mesh.gpuVertexCount;
+        f += mesh.faceCount;
+        if (mesh.animated) a += mesh.vertexCount;
+      }
+      std::printf("%-16s %6d %8zu %8zu %9zu %8zu\n", p.stem().string().c_str(), m.MeshCount(), v,
+                  g, f, a);
+    }
+    std::printf("\n");
+  }
   const bool standIns = subjects.empty();
   if (standIns) {
     std::vector<uint8_t> emd, esa;

@@ -39,7 +39,7 @@ TEST(SeaBottomGrid, TwoByTwoIsOneCellWithOneTermPerNormal) {
     }
   }
   // Vertex order: (i, j+1), (i, j), (i+1, j+1), (i, j), (i+1, j), (i+1, j+1).
-  const float xs[] = {0, 0, 1, 0, 1, 1}, zs[] = {1, 0, 1, 0, 0, 1};
+  const float xs[] = {0, 0, 1, 0, 1, 1}, zs[] = {0, 1, 0, 1, 1, 0};
   for (int k = 0; k < 6; ++k) {
     EXPECT_EQ(v[k].x, xs[k]) << k;
     EXPECT_EQ(v[k].z, zs[k]) << k;
@@ -47,14 +47,14 @@ TEST(SeaBottomGrid, TwoByTwoIsOneCellWithOneTermPerNormal) {
   }
 }
 
-TEST(SeaBottomGrid, FlatGridNormalsPointStraightUpOrDownEverywhere) {
+TEST(SeaBottomGrid, FlatGridNormalsPointStraightUpEverywhere) {
+  // Rows running towards -z (x growing with the column) make the cells face up; rows the
+  // other way would turn every normal down.
   const BottomGrid g = Flat(9, 5);
-  const float sign = g.Normal(0, 0).y;
   for (int j = 0; j < 5; ++j) {
     for (int i = 0; i < 9; ++i) {
       const Vec3 n = g.Normal(i, j);
-      EXPECT_NEAR(std::fabs(n.y), 1.0f, 1e-6f) << i << "," << j;
-      EXPECT_EQ(n.y, sign) << "all normals on one side";
+      EXPECT_NEAR(n.y, 1.0f, 1e-6f) << i << "," << j;
       EXPECT_NEAR(n.x, 0.0f, 1e-6f);
       EXPECT_NEAR(n.z, 0.0f, 1e-6f);
     }
@@ -66,7 +66,7 @@ TEST(SeaBottomGrid, TextureTilesEverySevenCells) {
   const auto v = g.BuildVertices();
   const int w1 = 15;
   auto cellU = [&](int i, int j, float& u0, float& u1, float& v0, float& v1) {
-    const BottomVertex* c = &v[6 * (w1 * j + i)];
+    const MeshVertex* c = &v[6 * (w1 * j + i)];
     u0 = c[1].u, u1 = c[4].u;  // (i, j) and (i+1, j)
     v0 = c[1].v, v1 = c[0].v;  // (i, j) and (i, j+1)
   };
@@ -156,11 +156,11 @@ TEST(SeaBottomGrid, CullKeepsCellsWithAVisibleCornerInRowOrder) {
 
 TEST(SeaBottomGrid, OneVisibleCornerDrawsTheCell) {
   BottomGrid g = Flat(3, 3);
-  // Only point (2, 2) = (8, 10, 8) is in front: camera just behind it, looking away from the grid.
+  // Only point (2, 0) = (8, 10, 8) is in front: camera just behind it, looking away from the grid.
   gfx::Matrix4 view;
   ASSERT_EQ(LookAtViewMatrix(&view, {7.5f, 10, 7.5f}, {8.5f, 10, 8.5f}, {0, 1, 0}), 0);
   std::vector<int32_t> cells;
   g.Cull(view, cells);
   ASSERT_EQ(cells.size(), 1u);
-  EXPECT_EQ(cells[0], 3);  // cell (1, 1)
+  EXPECT_EQ(cells[0], 1);  // cell (1, 0)
 }

@@ -150,7 +150,7 @@ TEST(CameraTracks, StartPutsTheCursorAtTheFirstNodeLookingAlongThePath) {
   t.nodes[0].tx = 0, t.nodes[0].ty = 20, t.nodes[0].tz = -5;  // straight towards -z
   set = Load({t});
   set->StartTrack(0, 0);
-  EXPECT_NEAR(set->cursor.yaw, -90.0f, 1e-3f);  // atan(-inf): x = 0 takes no correction
+  EXPECT_NEAR(set->cursor.yaw, 270.0f, 1e-3f);
   set->cursor.useTargets = false;
   set->StartTrack(0, 0);
   EXPECT_NEAR(set->cursor.yaw, 0.0f, 1e-3f);
@@ -161,7 +161,7 @@ TEST(CameraTracks, HeadingQuadrants) {
     Vec3 d;
     float yaw;
   } cases[] = {{{1, 0, 0}, 0},   {{1, 0, 1}, 45},     {{0, 0, 1}, 90},   {{-1, 0, 1}, 135},
-               {{-1, 0, 0}, 180}, {{-1, 0, -1}, 225}, {{1, 0, -1}, 315}, {{0, 1, 0}, 33}};
+               {{-1, 0, 0}, 180}, {{-1, 0, -1}, 225}, {{1, 0, -1}, 315}, {{0, 0, -1}, 270}, {{0, 1, 0}, 33}};
   for (const Case& c : cases) EXPECT_NEAR(HeadingDegrees(c.d, 33.0f), c.yaw, 1e-3f) << c.yaw;
   EXPECT_NEAR(PitchDegrees({0, 1, 0}), 90.0f, 1e-3f);
   EXPECT_NEAR(PitchDegrees(gfx::Normalised({1, -1, 0})), -45.0f, 1e-3f);

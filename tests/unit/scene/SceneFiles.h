@@ -99,13 +99,14 @@ inline std::vector<uint8_t> MapFile(const std::vector<MapModel>& models,
   return b.data;
 }
 
-// A W x H grid with x = column * step, z = row * step and y = height(i, j).
+// A W x H grid with x = column * step, z = (H - 1 - row) * step (rows run towards -z, so the
+// cells face up) and y = height(i, j).
 template <class Height>
 std::vector<uint8_t> BottomFile(int w, int h, float step, Height height) {
   Bytes b;
   b.i32(w).i32(h).i32(int32_t(w * step)).i32(int32_t(h * step));
   for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i) b.f32(i * step).f32(height(i, j)).f32(j * step);
+    for (int i = 0; i < w; ++i) b.f32(i * step).f32(height(i, j)).f32((h - 1 - j) * step);
   return b.data;
 }
 

@@ -12,8 +12,10 @@
 #include "shell/TextureStore.h"
 #include "tests/unit/models/ModelFiles.h"
 #include "tests/win/gfx/TestDevice.h"
+#include "tests/win/models/LitScene.h"
 
 using testdevice::ColourDistance;
+using testdevice::LitScene;
 
 namespace {
 
@@ -44,37 +46,7 @@ class ModelRenderTest : public testing::Test {
     if (dev_ == nullptr) GTEST_SKIP() << "no Direct3D 8 device";
     GeometryPool::Instance().AttachDevice(dev_);
     TextureStore::Instance().Init(td_.d3d(), dev_, td_.format(), td_.window());
-    // A camera at the origin looking along +z with a 90-degree view; one white light shining
-    // along +z, no ambient light.
-    D3DMATRIX identity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
-    const float zn = 1, zf = 500, q = zf / (zf - zn);
-    D3DMATRIX projection = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, q, 1, 0, 0, -zn * q, 0}}};
-    dev_->SetTransform(D3DTS_VIEW, &identity);
-    dev_->SetTransform(D3DTS_WORLD, &identity);
-    dev_->SetTransform(D3DTS_PROJECTION, &projection);
-    D3DLIGHT8 light = {};
-    light.Type = D3DLIGHT_DIRECTIONAL;
-    light.Diffuse = {1, 1, 1, 1};
-    light.Direction = {0, 0, 1};
-    dev_->SetLight(0, &light);
-    dev_->LightEnable(0, TRUE);
-    D3DMATERIAL8 material = {};
-    material.Diffuse = material.Ambient = {1, 1, 1, 1};
-    dev_->SetMaterial(&material);
-    dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
-    dev_->SetRenderState(D3DRS_AMBIENT, 0);
-    dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
-    dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
-    dev_->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-    dev_->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
-    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
-    dev_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_NONE);
-    dev_->SetVertexShader(kMeshVertexFormat);
+    LitScene(dev_);
   }
   std::vector<uint32_t> Render(Model& m) {
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kBackground, 1.0f, 0);

@@ -77,11 +77,13 @@ struct CorpusFile {
   std::string text;
 };
 
+// The corpus, and the programs the saver ships.
 std::vector<CorpusFile> corpus() {
-  std::string dir = std::string("Z:") + VELLMAR_SOURCE_DIR + "/tests/data/shaders/";
+  std::vector<CorpusFile> out;
+  for (const char* folder : {"/tests/data/shaders/", "/resources/"}) {
+  std::string dir = std::string("Z:") + VELLMAR_SOURCE_DIR + folder;
   for (char& c : dir)
     if (c == '/') c = '\\';
-  std::vector<CorpusFile> out;
   for (const char* pattern : {"*.vsh", "*.psh"}) {
     WIN32_FIND_DATAA fd;
     HANDLE h = FindFirstFileA((dir + pattern).c_str(), &fd);
@@ -97,6 +99,7 @@ std::vector<CorpusFile> corpus() {
       out.push_back({fd.cFileName, text});
     } while (FindNextFileA(h, &fd));
     FindClose(h);
+  }
   }
   return out;
 }
@@ -330,6 +333,26 @@ TEST_F(shaderasm_device, WaterProgramTakesTheOceanDeclaration) {
     return;
   }
   FAIL() << "vs_water.vsh not found";
+}
+
+// The ocean's vertex program reads exactly the five registers of the ocean surface's
+// declaration and runs with it; its pixel program runs too.
+TEST_F(shaderasm_device, OceanProgramsTakeTheOceanDeclaration) {
+  int found = 0;
+  const Tokens ocean = {0x20000000, 0x40020000, 0x40020003, 0x40020005, 0x40020007, 0x40020008, 0xFFFFFFFF};
+  for (const CorpusFile& f : corpus()) {
+    if (f.name == "OceanWater.vsh") {
+      Assembled a = assembleOurs(f);
+      EXPECT_EQ((std::set<uint32_t>{0, 3, 5, 7, 8}), a.inputs);
+      EXPECT_TRUE(a.constants.empty());
+      EXPECT_EQ(D3D_OK, createVertex(ocean, a.tokens));
+      ++found;
+    } else if (f.name == "OceanWater.psh") {
+      EXPECT_EQ(D3D_OK, createPixel(assembleOurs(f).tokens));
+      ++found;
+    }
+  }
+  EXPECT_EQ(2, found);
 }
 
 // The device really judges the streams: a pixel stream handed over as vertex code, and a

@@ -1,0 +1,70 @@
+// The device side of the shot dissolve: the capture target and the two blended passes.
+#include <windows.h>
+#include <d3d8.h>
+
+#include "gfx/TextureFactory.h"
+#include "models/FadeOverlay.h"
+#include "models/GeometryPool.h"
+
+void FadeOverlay::Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32_t depthFormat) {
+  valid_ = 0;
+  if (device == nullptr) return;
+  D3DCAPS8 caps = {};
+  if (FAILED(device->GetDeviceCaps(&caps))) return;
+  const int size = TargetSize(caps.MaxTextureWidth);
+  if (size <= 0) return;
+  IDirect3DTexture8* texture = nullptr;
+  if (FAILED(gfx::CreateTexture(device, size, size, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(colourFormat),
+                                D3DPOOL_DEFAULT, &texture)) ||
+      texture == nullptr) {
+    return;
+  }
+  IDirect3DSurface8* depth = nullptr;
+  if (FAILED(device->CreateDepthStencilSurface(size, size, static_cast<D3DFORMAT>(depthFormat), D3DMULTISAMPLE_NONE,
+                                               &depth)) ||
+      depth == nullptr) {
+    texture->Release();
+    return;
+  }
+  texture_ = texture;
+  depth_ = depth;
+  size_ = size;
+  valid_ = 1;
+  GeometryPool& pool = GeometryPool::Instance();
+  if (vertexBuffer_ < 0) vertexBuffer_ = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
+  ScreenVertex quad[4];
+  InitScreenQuad(quad, 0.99f, 0.5f);
+  pool.FillVertices(vertexBuffer_, quad, sizeof quad);
+}
+
+void FadeOverlay::Draw(IDirect3DDevice8* device) {
+  if (!valid_ || device == nullptr) return;
+  GeometryPool& pool = GeometryPool::Instance();
+  const uint32_t a = static_cast<uint32_t>(static_cast<int>(alpha_)) & 0xFFu;
+  const D3DCOLOR colour = a * 0x1000000u + 0xFFFFFFu;
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  // Darken the new view to (255 - a) / 255 of itself ...
+  pool.WriteScreenQuad(vertexBuffer_, 0, 0, 1, 1, colour, 0, 0, 1, 1);
+  device->SetVertexShader(kScreenVertexFormat);
+  pool.BindVertices(0, vertexBuffer_);
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  // ... and add the captured picture with weight a / 255.
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  pool.WriteScreenQuad(vertexBuffer_, 0, 0, 1, 1, colour, 0, 0, 1, 1);
+  device->SetTexture(0, texture_);
+  device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+void FadeOverlay::Release() {
+  if (!valid_) return;
+  if (texture_ != nullptr) texture_->Release();
+  if (depth_ != nullptr) depth_->Release();
+  texture_ = nullptr;
+  depth_ = nullptr;
+  valid_ = 0;
+}

@@ -1,0 +1,324 @@
+// The portable state of the underwater effects: plankton, light rays, the shot fade, the
+// caustic cycles, the distortion grid, the ocean grid and its constants, the bump map and the
+// flat sea.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "models/FadeOverlay.h"
+#include "models/LightRays.h"
+#include "models/ParticleSystem.h"
+#include "scene/Caustics.h"
+#include "scene/OceanSurface.h"
+#include "scene/UnderwaterDistortion.h"
+#include "scene/UnderwaterEffects.h"
+
+namespace {
+
+// The identity view: view-space z is world z.
+const float kIdentity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+
+void EmitAt(ParticleSystem& p, float z, float lifetime = 100.0f, float fadeStart = 0.0f) {
+  p.Emit(0, 0, z, 1, 0, 0, 0.5f, 0.1f, 0.1f, lifetime, 255.0f, fadeStart);
+}
+
+TEST(ParticleSystem, EmitTakesFreeEntriesUntilFull) {
+  ParticleSystem p;
+  p.Init(3);
+  for (int i = 0; i < 5; ++i) EmitAt(p, 10.0f + i);
+  EXPECT_EQ(3, p.ActiveCount());
+  EXPECT_FLOAT_EQ(12.0f, p.At(2).z);
+  EXPECT_FALSE(p.At(3).active);  // beyond the capacity
+}
+
+TEST(ParticleSystem, MovesAndExpiresOneUpdateAfterItsLifetime) {
+  ParticleSystem p;
+  p.Init(1);
+  p.Emit(1, 2, 3, 0, 1, 0, 2.0f, 0.1f, 0.1f, 10.0f, 255.0f, 0.0f);
+  p.Update(5.0f);
+  EXPECT_FLOAT_EQ(12.0f, p.At(0).y);  // 2 + 1 x 2 x 5
+  p.Update(5.0f);                     // age = lifetime: still alive
+  EXPECT_EQ(1, p.ActiveCount());
+  p.Update(0.001f);
+  EXPECT_EQ(0, p.ActiveCount());
+  EmitAt(p, 5.0f);  // the entry is free again
+  EXPECT_EQ(1, p.ActiveCount());
+}
+
+TEST(ParticleSystem, DrawsOnlyWithinTheDepthBandCompactly) {
+  struct Case {
+    float z;
+    bool drawn;
+  } cases[] = {{90.0f, false}, {-90.0f, false}, {-50.0f, true}, {0.0f, false}, {89.0f, true}, {500.0f, false}};
+  ParticleSystem p;
+  p.Init(8);
+  for (const Case& c : cases) EmitAt(p, c.z);
+  std::vector<MeshVertex> out(8 * 6);
+  const int n = p.WriteQuads(kIdentity, 0.0f, 0.0f, out.data());
+  int expected = 0;
+  for (const Case& c : cases) expected += c.drawn;
+  ASSERT_EQ(expected, n);
+  // The written quads sit around the drawn particles, in table order.
+  EXPECT_NEAR(-50.0f, (out[0].z + out[3].z) / 2, 1e-3);
+  EXPECT_NEAR(89.0f, (out[6].z + out[9].z) / 2, 1e-3);
+}
+
+TEST(ParticleSystem, FadesFromFadeStartAndFacesTheCamera) {
+  ParticleSystem p;
+  p.Init(2);
+  EmitAt(p, 10.0f, 100.0f, 0.0f);   // fades over its whole life
+  EmitAt(p, 20.0f, 100.0f, 60.0f);  // full until age 60
+  p.Update(50.0f);
+  std::vector<MeshVertex> out(12);
+  ASSERT_EQ(2, p.WriteQuads(kIdentity, 0.0f, 0.0f, out.data()));
+  EXPECT_EQ(0x7F7F7F7Fu, out[0].colour);  // half of 255, truncated
+  EXPECT_EQ(0xFFFFFFFFu, out[6].colour);
+  // Yaw 0, pitch 0: the quad faces +x, so it spans y and z of size 0.1.
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(0.0f + 0.5f * 50.0f, out[k].x, 1e-3);
+  EXPECT_NEAR(0.1f, std::fabs(out[3].y), 1e-5);
+  EXPECT_NEAR(0.1f, std::fabs(out[3].z - 10.0f), 1e-5);
+}
+
+TEST(CameraFacingMatrix, TurnsTheUnitSquareTowardsTheView) {
+  float m[4][4];
+  CameraFacingMatrix(0.0f, 0.0f, 1.0f, 1.0f, m);
+  // Corner (1, 1, 0) goes to (0, 1, -1).
+  EXPECT_NEAR(0.0f, m[0][0] + m[1][0], 1e-6);
+  EXPECT_NEAR(1.0f, m[0][1] + m[1][1], 1e-6);
+  EXPECT_NEAR(-1.0f, m[0][2] + m[1][2], 1e-6);
+}
+
+int gRandomValue = 16384;
+int FixedRandom() { return gRandomValue; }
+
+TEST(LightRays, BrightnessRisesAndFallsOverTheLife) {
+  struct Case {
+    float lifetime, remaining;
+    int expected;
+  } cases[] = {{40, 20, 255}, {40, 40, 0}, {40, 0, 0}, {40, 39, 12}, {40, 1, 12}, {40, 30, 127}};
+  for (const Case& c : cases) EXPECT_EQ(c.expected, LightRays::Brightness(c.lifetime, c.remaining)) << c.remaining;
+}
+
+TEST(LightRays, StartAndLaterPlacementHeights) {
+  LightRays rays;
+  rays.SetRandom(FixedRandom);
+  rays.SetRayCount(3);
+  rays.Start(10.0f, 0.0f, -20.0f);
+  EXPECT_EQ(3, rays.ActiveCount());
+  const LightRay& r = rays.Ray(0);
+  EXPECT_FLOAT_EQ(95.0f, r.quad[0].y);
+  EXPECT_FLOAT_EQ(27.0f, r.quad[2].y);
+  // r = 16384 / 32767: angle ~180, distance ~52.5, lifetime ~40, column band 1 (0.5 .. 0.99).
+  EXPECT_NEAR(10.0f - 52.5f, r.quad[0].x, 0.05f);
+  EXPECT_NEAR(r.quad[0].x + 15.0f, r.quad[2].x, 1e-4);  // leans 15 along +x
+  EXPECT_FLOAT_EQ(0.5f, r.quad[0].u);
+  EXPECT_FLOAT_EQ(0.99f, r.quad[1].u);
+  EXPECT_NEAR(1.95f, std::hypot(r.quad[1].x - r.quad[0].x, r.quad[1].z - r.quad[0].z), 1e-4);
+  rays.Update(r.lifetime + 0.1f, 0.0f, 0.0f, 0.0f);
+  EXPECT_EQ(3, rays.ActiveCount());  // placed anew
+  EXPECT_FLOAT_EQ(110.0f, rays.Ray(0).quad[0].y);
+  EXPECT_FLOAT_EQ(25.0f, rays.Ray(0).quad[3].y);
+}
+
+TEST(LightRays, ColumnBandsAndExpiryWithoutRespawn) {
+  struct Case {
+    int random;
+    float left, right;
+  } cases[] = {{0, 0.01f, 0.5f}, {32767, 0.01f, 0.99f}, {11000, 0.5f, 0.99f}};
+  for (const Case& c : cases) {
+    gRandomValue = c.random;
+    LightRays rays;
+    rays.SetRandom(FixedRandom);
+    rays.SetRayCount(2);
+    rays.Start(0, 0, 0);
+    EXPECT_FLOAT_EQ(c.left, rays.Ray(1).quad[2].u);
+    EXPECT_FLOAT_EQ(c.right, rays.Ray(1).quad[3].u);
+    rays.SetRespawn(false);
+    rays.Update(100.0f, 0, 0, 0);
+    EXPECT_EQ(0, rays.ActiveCount());
+    rays.Update(100.0f, 0, 0, 0);
+    EXPECT_EQ(0, rays.ActiveCount());
+  }
+  gRandomValue = 16384;
+}
+
+TEST(FadeOverlay, TargetSizeAndResetByDirection) {
+  EXPECT_EQ(512, FadeOverlay::TargetSize(512));
+  EXPECT_EQ(1024, FadeOverlay::TargetSize(4096));
+  FadeOverlay fade;
+  fade.SetDirection(0);
+  fade.Reset();
+  EXPECT_FLOAT_EQ(255.0f, fade.Alpha());
+  fade.Update(100.0f);  // not valid without its surfaces: nothing moves
+  EXPECT_FLOAT_EQ(255.0f, fade.Alpha());
+  fade.SetDirection(1);
+  fade.Reset();
+  EXPECT_FLOAT_EQ(0.0f, fade.Alpha());
+}
+
+TEST(Caustics, OnePicturePerSlowFrameAndWrapAfter32) {
+  Caustics c;
+  for (int i = 1; i <= 40; ++i) {
+    c.Update(10.0f);  // one frame per second
+    EXPECT_EQ(i % 32, c.surface.frame);
+    EXPECT_EQ(i % 32, c.bottom.frame);
+    EXPECT_FLOAT_EQ(0.55f, c.surface.countdown);  // set, not added
+    EXPECT_FLOAT_EQ(0.7f, c.bottom.countdown);
+  }
+  Caustics fast;
+  fast.Update(0.35f);
+  fast.Update(0.35f);
+  EXPECT_EQ(1, fast.surface.frame);  // 0.55 - 0.7 is below 0
+  EXPECT_EQ(0, fast.bottom.frame);   // 0.7 - 0.7 is not
+  fast.Update(0.0f);
+  EXPECT_EQ(0, fast.bottom.frame);
+  fast.Update(0.001f);
+  EXPECT_EQ(1, fast.bottom.frame);
+  char name[32];
+  Caustics::EntryName(7, name);
+  EXPECT_STREQ("Texture\\caust07.tga", name);
+  Caustics::EntryName(31, name);
+  EXPECT_STREQ("Texture\\caust31.tga", name);
+}
+
+TEST(UnderwaterDistortion, GridCornersTextureAndWaving) {
+  UnderwaterDistortion d;
+  d.InitGrid(41, 41, 20.0f, 20.0f);
+  EXPECT_FLOAT_EQ(-10.0f, d.Point(0, 0)[0]);
+  EXPECT_FLOAT_EQ(10.0f, d.Point(0, 0)[2]);
+  EXPECT_FLOAT_EQ(10.0f, d.Point(40, 40)[0]);
+  EXPECT_FLOAT_EQ(-10.0f, d.Point(40, 40)[2]);
+  std::vector<MeshVertex> out(9600);
+  ASSERT_EQ(3200, d.WriteTriangles(out.data()));
+  // Cell (0, 0): point (1, 0), point (0, 0), ...; the last vertex is point (40, 40).
+  EXPECT_FLOAT_EQ(0.0f, out[1].u);
+  EXPECT_FLOAT_EQ(1.0f, out[1].v);
+  EXPECT_FLOAT_EQ(1.0f, out[9599].u);
+  EXPECT_FLOAT_EQ(0.0f, out[9599].v);
+  EXPECT_FLOAT_EQ(10.0f, out[9599].x);
+  d.Update(10.0f);  // disabled: the phase stays, the heights follow the rows' shift
+  EXPECT_FLOAT_EQ(0.0f, d.Phase());
+  EXPECT_NEAR(0.4f * std::sin(0.35f * (-10.0f + 2 * 3.14159265f / 4)), d.Point(2, 0)[1], 1e-5);
+}
+
+TEST(OceanSurface, GridEdgeFactorsAndFirstCell) {
+  OceanVertex v[OceanSurface::kVertexCount];
+  OceanSurface::BuildVertices(v);
+  struct Case {
+    int i, j;
+    float edge;
+  } cases[] = {{0, 0, 1}, {10, 10, 1}, {0, 10, 1}, {5, 5, 0}, {5, 0, 1}, {5, 3, 0.4f}};
+  for (const Case& c : cases) EXPECT_NEAR(c.edge, v[c.i * 11 + c.j].edge, 1e-6) << c.i << "," << c.j;
+  EXPECT_FLOAT_EQ(-300.0f, v[0].x);
+  EXPECT_FLOAT_EQ(300.0f, v[120].z);
+  EXPECT_FLOAT_EQ(100.0f, v[60].y);
+  EXPECT_FLOAT_EQ(1.0f, v[7].uz);
+  uint16_t idx[OceanSurface::kIndexCount];
+  OceanSurface::BuildIndices(idx);
+  const uint16_t first[6] = {0, 12, 1, 0, 11, 12};
+  EXPECT_EQ(0, std::memcmp(first, idx, sizeof first));
+  EXPECT_EQ(120, idx[599]);  // d of the last cell
+}
+
+TEST(OceanSurface, ConstantsTransposeTheMatrices) {
+  float wvp[4][4], world[4][4];
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      wvp[r][c] = static_cast<float>(r * 4 + c);
+      world[r][c] = 100.0f + r * 4 + c;
+    }
+  const float camera[3] = {1, 2, 3};
+  float k[OceanSurface::kVertexConstants][4];
+  OceanSurface::VertexConstants(1.5f, wvp, world, camera, k);
+  EXPECT_FLOAT_EQ(2.0f, k[0][3]);
+  EXPECT_FLOAT_EQ(6.2831855f, k[1][3]);
+  EXPECT_FLOAT_EQ(-0.00019841270f, k[2][3]);
+  EXPECT_FLOAT_EQ(wvp[3][0], k[4][3]);  // register 4 + c holds column c
+  EXPECT_FLOAT_EQ(wvp[0][2], k[6][0]);
+  EXPECT_FLOAT_EQ(world[3][1], k[19][3]);
+  EXPECT_FLOAT_EQ(3.0f, k[8][2]);
+  EXPECT_FLOAT_EQ(1.0f, k[8][3]);
+  EXPECT_FLOAT_EQ(1.02f, k[10][0]);
+  EXPECT_FLOAT_EQ(-8.0f, k[14][3]);
+  EXPECT_FLOAT_EQ(1.5f, k[16][0]);
+  EXPECT_FLOAT_EQ(std::sin(1.5f), k[16][1]);
+  EXPECT_FLOAT_EQ(0.02f, k[17][3]);
+}
+
+// Heights as the first byte of 4-byte texels.
+std::vector<uint8_t> Heights(int w, int h, uint8_t fill) { return std::vector<uint8_t>(size_t(w) * h * 4, fill); }
+
+TEST(BuildBumpTexels, WrapsAndTruncatesTowardsZero) {
+  const int w = 4, h = 3;
+  std::vector<int8_t> out(size_t(w) * h * 2, 99);
+  std::vector<uint8_t> flat = Heights(w, h, 77);
+  BuildBumpTexels(flat.data(), w * 4, w, h, out.data(), w * 2);
+  for (int8_t b : out) EXPECT_EQ(0, b);
+
+  std::vector<uint8_t> spot = Heights(w, h, 0);
+  spot[(1 * w + 0) * 4] = 255;  // a bright texel at column 0 of row 1
+  spot[(1 * w + 0) * 4 + 1] = 200;  // other bytes are not heights
+  BuildBumpTexels(spot.data(), w * 4, w, h, out.data(), w * 2);
+  auto U = [&](int x, int y) { return out[(y * w + x) * 2]; };
+  auto V = [&](int x, int y) { return out[(y * w + x) * 2 + 1]; };
+  EXPECT_EQ(-127, U(w - 1, 1));  // its right neighbour wraps to column 0: (0 - 255) / 2
+  EXPECT_EQ(127, U(1, 1));       // (255 - 0) / 2
+  EXPECT_EQ(0, U(0, 1));
+  EXPECT_EQ(-127, V(0, 0));      // below row 0 is row 1
+  EXPECT_EQ(127, V(0, 2));       // above row 2 is row 1
+  EXPECT_EQ(0, U(2, 0));
+}
+
+TEST(FlatSea, QuadRepeatsTheCausticTwentyTimesAcrossItsCells) {
+  MeshVertex v[6];
+  FlatSea::BuildCorners(v);
+  EXPECT_FLOAT_EQ(-275.0f, v[0].x);
+  EXPECT_FLOAT_EQ(19.996f, v[0].u);
+  EXPECT_FLOAT_EQ(0.004f, v[2].v);
+  EXPECT_FLOAT_EQ(275.0f, v[4].z);
+  std::vector<MeshVertex> cells(FlatSea::kVertexCount);
+  FlatSea::BuildVertices(cells.data());
+  // The first cell starts at corner 0, the last ends at corner 2 (= corner 3).
+  EXPECT_FLOAT_EQ(v[0].x, cells[0].x);
+  EXPECT_FLOAT_EQ(v[0].u, cells[0].u);
+  EXPECT_NEAR(v[2].z, cells[FlatSea::kVertexCount - 4].z, 1e-3);
+  EXPECT_NEAR(v[2].v, cells[FlatSea::kVertexCount - 4].v, 1e-5);
+  EXPECT_NEAR(-275.0f + 55.0f, cells[1].x, 1e-3);  // one cell is a tenth of the quad
+  EXPECT_NEAR(19.996f - 1.9992f, cells[1].u, 1e-4);
+  for (const MeshVertex& m : cells) {
+    EXPECT_FLOAT_EQ(100.0f, m.y);
+    EXPECT_FLOAT_EQ(-1.0f, m.nz);
+    EXPECT_EQ(0xFF0F6EBEu, m.colour);
+    // Texture coordinates follow the positions linearly, as on the single quad.
+    EXPECT_NEAR(19.996f - (m.x + 275.0f) / 550.0f * 19.992f, m.u, 1e-3);
+    EXPECT_NEAR(19.996f - (m.z + 275.0f) / 550.0f * 19.992f, m.v, 1e-3);
+  }
+}
+
+TEST(Plankton, SownByDetailLevel) {
+  struct Case {
+    int detail, capacity, rays;
+  } cases[] = {{1, 600, 10}, {2, 900, 20}, {3, 1200, 30}, {0, 600, 10}, {7, 1200, 30}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.capacity, underwater::PlanktonCapacity(c.detail));
+    EXPECT_EQ(c.rays, underwater::RayCount(c.detail));
+  }
+  static ParticleSystem p;
+  p.Init(600);
+  underwater::FillPlankton(p, true, FixedRandom);
+  EXPECT_EQ(600, p.ActiveCount());
+  const Particle& first = p.At(0);
+  EXPECT_NEAR(30.0f + 120.0f * 16384 / 32767.0f, first.lifetime, 1e-3);
+  EXPECT_FLOAT_EQ(0.0f, first.fadeStart);
+  EXPECT_NEAR(40.0f, first.y, 0.01f);
+  p.Update(200.0f);  // every one expires
+  EXPECT_EQ(0, p.ActiveCount());
+  underwater::FillPlankton(p, false, FixedRandom);
+  EXPECT_EQ(600, p.ActiveCount());
+  EXPECT_FLOAT_EQ(150.0f, p.At(599).lifetime);
+  EXPECT_FLOAT_EQ(120.0f, p.At(599).fadeStart);
+}
+
+}  // namespace

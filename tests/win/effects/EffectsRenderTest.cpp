@@ -1,0 +1,386 @@
+// The underwater effects drawn on a real Direct3D 8 device and read back: the two forms of
+// the sea surface, the distortion's waving, the first frame of a shot dissolve, and the
+// amount of plankton and light rays by detail level.
+#include <windows.h>
+#include <d3d8.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/TextureFactory.h"
+#include "models/FadeOverlay.h"
+#include "models/GeometryPool.h"
+#include "models/LightRays.h"
+#include "models/ParticleSystem.h"
+#include "scene/Caustics.h"
+#include "scene/OceanSurface.h"
+#include "scene/UnderwaterDistortion.h"
+#include "scene/UnderwaterEffects.h"
+#include "shell/TextureStore.h"
+#include "tests/win/gfx/TestDevice.h"
+
+namespace {
+
+std::vector<uint8_t> Asset(const char* entry) {
+  std::string rel = entry;
+  for (char& c : rel)
+    if (c == '\\') c = '/';
+  return testdevice::ReadFile(std::string(VELLMAR_ASSET_DIR) + "/effects/" + rel);
+}
+
+std::vector<uint8_t> Source(const char* path) {
+  return testdevice::ReadFile(std::string(VELLMAR_SOURCE_DIR) + "/" + path);
+}
+
+struct Stats {
+  double mean[3] = {0, 0, 0};
+  double stddev = 0;  // of the brightness
+  int lit = 0;        // pixels brighter than a faint grey
+};
+
+Stats Measure(const std::vector<uint32_t>& px, int width, int x0, int y0, int w, int h) {
+  Stats s;
+  double sum = 0, sum2 = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const uint32_t p = px[static_cast<size_t>(y) * width + x];
+      const int c[3] = {static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF), static_cast<int>(p & 0xFF)};
+      for (int k = 0; k < 3; ++k) s.mean[k] += c[k];
+      const double l = (c[0] + c[1] + c[2]) / 3.0;
+      sum += l;
+      sum2 += l * l;
+      if (l > 24) ++s.lit;
+    }
+  const double n = static_cast<double>(w) * h;
+  for (double& m : s.mean) m /= n;
+  s.stddev = std::sqrt(std::max(0.0, sum2 / n - (sum / n) * (sum / n)));
+  return s;
+}
+
+int Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int tolerance) {
+  int n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += testdevice::ColourDistance(a[i], b[i]) > tolerance;
+  return n;
+}
+
+// Keeps a picture for a person to look at when VELLMAR_EFFECTS_DUMP names a folder.
+void Dump(const std::vector<uint32_t>& px, int w, int h, const char* name) {
+  const char* dir = std::getenv("VELLMAR_EFFECTS_DUMP");
+  if (dir == nullptr) return;
+  FILE* f = std::fopen((std::string(dir) + "\\" + name + ".ppm").c_str(), "wb");
+  if (f == nullptr) return;
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  for (uint32_t p : px) {
+    const unsigned char rgb[3] = {static_cast<unsigned char>(p >> 16), static_cast<unsigned char>(p >> 8),
+                                  static_cast<unsigned char>(p)};
+    std::fwrite(rgb, 1, 3, f);
+  }
+  std::fclose(f);
+}
+
+constexpr D3DCOLOR kFog = 0xFF0F88C8u;
+
+// The device with the scene's fixed state: fog, stages, projection, a camera under water.
+class Effects : public ::testing::Test {
+ protected:
+  testdevice::TestDevice& td = testdevice::Shared();
+  IDirect3DDevice8* dev = td.device();
+  int width = 0, height = 0;
+
+  void SetUp() override {
+    ASSERT_NE(nullptr, dev);
+    width = static_cast<int>(td.width());
+    height = static_cast<int>(td.height());
+    GeometryPool::Instance().AttachDevice(dev);
+    static bool storeReady = false;
+    if (!storeReady) {
+      TextureStore::Instance().Init(td.d3d(), dev, td.format(), td.window());
+      storeReady = true;
+    }
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
+    const float fogStart = 0.0f, fogEnd = 150.0f;
+    dev->SetRenderState(D3DRS_FOGSTART, *reinterpret_cast<const DWORD*>(&fogStart));
+    dev->SetRenderState(D3DRS_FOGEND, *reinterpret_cast<const DWORD*>(&fogEnd));
+    dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    dev->SetRenderState(D3DRS_FOGCOLOR, kFog);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (DWORD s = 0; s < 4; ++s) {
+      dev->SetTextureStageState(s, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+      dev->SetTextureStageState(s, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+    }
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    D3DMATRIX m = {};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    dev->SetTransform(D3DTS_WORLD, &m);
+    const float s = 1.0f / std::tan(0.57595865f), zn = 0.05f, zf = 100.0f;
+    m._11 = s;
+    m._22 = s;
+    m._33 = zf / (zf - zn);
+    m._34 = 1.0f;
+    m._43 = -zn * zf / (zf - zn);
+    dev->SetTransform(D3DTS_PROJECTION, &m);
+    LookFrom(camera, 20.0f, 50.0f);
+  }
+
+  // A left-handed view from `eye` along yaw and pitch (degrees).
+  void LookFrom(const float eye[3], float yaw, float pitch) {
+    const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
+    const float f[3] = {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
+    float u[3] = {-f[1] * f[0], 1.0f - f[1] * f[1], -f[1] * f[2]};
+    const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+    for (float& c : u) c /= ul;
+    const float r[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
+    auto dot = [&](const float* a) { return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2]; };
+    D3DMATRIX v = {};
+    v._11 = r[0], v._12 = u[0], v._13 = f[0];
+    v._21 = r[1], v._22 = u[1], v._23 = f[1];
+    v._31 = r[2], v._32 = u[2], v._33 = f[2];
+    v._41 = -dot(r), v._42 = -dot(u), v._43 = -dot(f), v._44 = 1.0f;
+    dev->SetTransform(D3DTS_VIEW, &v);
+  }
+
+  int LoadStore(const char* entry) {
+    const std::vector<uint8_t> bytes = Asset(entry);
+    const int handle = TextureStore::Instance().Load(bytes.data(), static_cast<UINT>(bytes.size()), entry);
+    const TextureEntry* e = TextureStore::Instance().Entry(handle);
+    EXPECT_TRUE(e != nullptr && e->loaded) << entry << " " << bytes.size();
+    return handle;
+  }
+
+  void LoadOceanPictures(OceanSurface& ocean) {
+    const char* names[3] = {"Texture\\oceangradient.bmp", "Texture\\Waterbump3.jpg", "Texture\\mpcarentan_up.jpg"};
+    IDirect3DTexture8** slots[3] = {&ocean.gradient, &ocean.height, &ocean.sky};
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<uint8_t> bytes = Asset(names[i]);
+      ASSERT_FALSE(bytes.empty()) << names[i];
+      ASSERT_EQ(D3D_OK, gfx::CreateTextureFromFileInMemory(dev, bytes.data(), static_cast<UINT>(bytes.size()), slots[i]));
+    }
+    ASSERT_EQ(0, ocean.BuildBumpMap(dev));
+  }
+
+  // The sea surface pass of the scene: backdrop without depth, fogged.
+  void BeginSurfacePass() {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFog, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetVertexShader(kMeshVertexFormat);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  }
+  void EndPass() {
+    dev->EndScene();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+
+  // Near the surface, where the fog leaves its pattern to be seen.
+  const float camera[3] = {15.0f, 78.0f, -10.0f};
+};
+
+TEST_F(Effects, BothSeaSurfacesLookLikeWaterAndDiffer) {
+  static OceanSurface ocean;
+  static FlatSea flat;
+  static bool built = false;
+  if (!built) {
+    const std::vector<uint8_t> vsh = Source("resources/OceanWater.vsh"), psh = Source("resources/OceanWater.psh");
+    std::string reason;
+    ASSERT_EQ(0, ocean.Build(dev, &vsh, &psh, reason));
+    ASSERT_TRUE(ocean.Ready()) << reason;
+    LoadOceanPictures(ocean);
+    ASSERT_EQ(0, flat.Build(dev));
+    built = true;
+  }
+  const int caustic = LoadStore("Texture\\caust00.tga");
+  ASSERT_GE(caustic, 0);
+
+  BeginSurfacePass();
+  ocean.SetConstants(dev, 0.0f, camera);
+  ocean.Draw(dev);
+  EndPass();
+  const std::vector<uint32_t> complex = td.ReadBackBuffer();
+  Dump(complex, width, height, "ocean");
+
+  BeginSurfacePass();
+  flat.Draw(dev, caustic);
+  EndPass();
+  const std::vector<uint32_t> simple = td.ReadBackBuffer();
+  Dump(simple, width, height, "flatsea");
+
+  // The upper half of the view is the sea surface overhead in both.
+  for (const auto* px : {&complex, &simple}) {
+    const Stats s = Measure(*px, width, 0, 0, width, height / 2);
+    EXPECT_GT(s.mean[2], 60.0);            // not black, and blue ...
+    EXPECT_GT(s.mean[2], s.mean[0] + 20);  // ... more than red
+    EXPECT_GT(s.stddev, 6.0);              // not one flat colour
+  }
+  EXPECT_GT(Differing(complex, simple, 24), width * height / 8);
+
+  // The ocean moves: later constants give another picture.
+  BeginSurfacePass();
+  ocean.SetConstants(dev, 20.0f, camera);
+  ocean.Draw(dev);
+  EndPass();
+  EXPECT_GT(Differing(complex, td.ReadBackBuffer(), 8), width * height / 50);
+}
+
+TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
+  static UnderwaterDistortion distortion;
+  static FlatSea flat;
+  static bool built = false;
+  if (!built) {
+    distortion.Create(dev, 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
+    ASSERT_TRUE(distortion.Enabled());
+    flat.Build(dev);
+    built = true;
+  }
+  const int caustic = LoadStore("Texture\\caust05.tga");
+  auto frame = [&](bool on) {
+    IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
+    if (on) {
+      dev->GetRenderTarget(&colour);
+      dev->GetDepthStencilSurface(&depth);
+      distortion.Texture()->GetSurfaceLevel(0, &target);
+      dev->SetRenderTarget(target, distortion.DepthSurface());
+    }
+    BeginSurfacePass();
+    flat.Draw(dev, caustic);
+    if (on) {
+      dev->SetRenderTarget(colour, depth);
+      dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+      dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+      distortion.Draw(dev);
+      target->Release();
+      colour->Release();
+      depth->Release();
+    }
+    EndPass();
+    return td.ReadBackBuffer();
+  };
+  distortion.Update(1.0f);
+  const std::vector<uint32_t> a = frame(true);
+  Dump(a, width, height, "distorted");
+  distortion.Update(5.0f);
+  const std::vector<uint32_t> b = frame(true);
+  EXPECT_GT(Differing(a, b, 16), width * height / 50);
+  const Stats s = Measure(a, width, 0, 0, width, height);
+  EXPECT_GT(s.stddev, 6.0);  // the picture went through, not a blank target
+  const std::vector<uint32_t> c = frame(false), d = frame(false);
+  EXPECT_EQ(0, Differing(c, d, 0));
+}
+
+TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {
+  static FadeOverlay fade;
+  static FlatSea flat;
+  static bool built = false;
+  if (!built) {
+    fade.Create(dev, td.format(), D3DFMT_D16);
+    ASSERT_TRUE(fade.Valid());
+    D3DCAPS8 caps;
+    dev->GetDeviceCaps(&caps);
+    EXPECT_EQ(FadeOverlay::TargetSize(caps.MaxTextureWidth), fade.Size());
+    flat.Build(dev);
+    fade.SetSpeed(30.0f);
+    fade.SetDirection(0);
+    built = true;
+  }
+  const int caustic = LoadStore("Texture\\caust10.tga");
+  // The old view, straight on the screen for reference ...
+  BeginSurfacePass();
+  flat.Draw(dev, caustic);
+  EndPass();
+  const std::vector<uint32_t> old = td.ReadBackBuffer();
+  // ... and captured into the overlay.
+  IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
+  dev->GetRenderTarget(&colour);
+  dev->GetDepthStencilSurface(&depth);
+  fade.Texture()->GetSurfaceLevel(0, &target);
+  dev->SetRenderTarget(target, fade.DepthSurface());
+  BeginSurfacePass();
+  flat.Draw(dev, caustic);
+  dev->EndScene();
+  dev->SetRenderTarget(colour, depth);
+  target->Release();
+  colour->Release();
+  depth->Release();
+  fade.Reset();
+  EXPECT_FLOAT_EQ(255.0f, fade.Alpha());
+  // The new view (another place entirely), with the overlay at full alpha on top.
+  const float there[3] = {-80.0f, 30.0f, 60.0f};
+  LookFrom(there, 200.0f, -30.0f);
+  BeginSurfacePass();
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  fade.Draw(dev);
+  EndPass();
+  const std::vector<uint32_t> first = td.ReadBackBuffer();
+  Dump(first, width, height, "fade_first");
+  // Only filtering from the larger target separates the two.
+  const Stats s = Measure(old, width, 0, 0, width, height), t = Measure(first, width, 0, 0, width, height);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.mean[k], t.mean[k], 4.0);
+  EXPECT_LT(Differing(old, first, 48), width * height / 20);
+  // A long frame ends the dissolve at 0.
+  fade.Update(100.0f);
+  EXPECT_FLOAT_EQ(0.0f, fade.Alpha());
+}
+
+int Counter() {
+  static unsigned state = 12345;
+  state = state * 1103515245u + 12345u;
+  return static_cast<int>((state >> 16) & 0x7FFF);
+}
+
+TEST_F(Effects, MorePlanktonAndRaysAtHigherDetail) {
+  const int plankton = LoadStore("Texture\\Plankton.jpg"), rayPicture = LoadStore("Texture\\Rays.BMP");
+  ASSERT_GE(plankton, 0);
+  ASSERT_GE(rayPicture, 0);
+  const float centre[3] = {0.0f, 40.0f, 0.0f}, eye[3] = {-110.0f, 40.0f, 0.0f};  // the ring in view
+  static ParticleSystem particles[2];
+  static LightRays rays[2];
+  int lit[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    const int detail = i == 0 ? 1 : 3;
+    particles[i].Create(dev, underwater::PlanktonCapacity(detail));
+    underwater::FillPlankton(particles[i], true, Counter);
+    particles[i].SetTexture(plankton);
+    rays[i].SetRayCount(underwater::RayCount(detail));
+    rays[i].SetRandom(Counter);
+    rays[i].SetTexture(rayPicture);
+    rays[i].CreateBuffers(dev);
+    rays[i].Start(centre[0], centre[1], centre[2]);
+    rays[i].Update(15.0f, centre[0], centre[1], centre[2]);  // into their bright middle
+    particles[i].Update(1.0f);
+    LookFrom(eye, 0.0f, 10.0f);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetVertexShader(kMeshVertexFormat);
+    dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    rays[i].Draw(dev);
+    particles[i].Draw(0.0f, 10.0f, dev);
+    EndPass();
+    const std::vector<uint32_t> px = td.ReadBackBuffer();
+    Dump(px, width, height, detail == 1 ? "detail1" : "detail3");
+    lit[i] = Measure(px, width, 0, 0, width, height).lit;
+  }
+  EXPECT_GT(lit[0], 200);        // visible at the lowest detail
+  EXPECT_GT(lit[1], lit[0] * 1.3);  // and more of them at the highest
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The sea scene on a real device with scene archives that lack entries or hold damaged ones:
+// the saver keeps running and draws what exists.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SceneContent.h"
+#include "models/GeometryPool.h"
+#include "scene/SeaSceneApp.h"
+#include "shell/TextureStore.h"
+#include "tests/win/gfx/TestDevice.h"
+
+namespace {
+
+constexpr uint32_t kFog = 0xFF0F88C8;
+
+std::vector<uint8_t> Fixture(const char* name) { return testdevice::Fixture(name); }
+
+scenecontent::Entries Content() {
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  return scenecontent::Scene({{"Texture\\ground03.jpg", picture},
+                              {"Texture\\Sun.jpg", picture},
+                              {"Texture\\rock.jpg", picture}});
+}
+
+std::vector<uint8_t> Half(const std::vector<uint8_t>& b) {
+  return std::vector<uint8_t>(b.begin(), b.begin() + b.size() / 2);
+}
+
+struct SceneRun {
+  std::vector<uint32_t> pixels;
+  int drawnCells = 0;
+  int trackCount = 0;
+  int instanceCount = 0;
+  int shots = 0;
+};
+
+// Runs the scene of an archive for a few frames on the shared device.
+SceneRun RunScene(const std::vector<uint8_t>& archive, bool useArchive = true) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  IDirect3DDevice8* device = td.device();
+  SceneRun out;
+  if (!device) return out;
+  GeometryPool::Instance().AttachDevice(device);
+  TextureStore::Instance().Clear();
+  TextureStore::Instance().Init(td.d3d(), device, td.format(), nullptr);
+  auto app = std::make_unique<SeaSceneApp>();
+  app->SetNames();
+  app->sceneSettings = SceneSettings{1, 1, 1};
+  // No clock: this program has no glyphs (and no overlay quad) to draw it with.
+  app->settings.ShowTime = 0;
+  app->settings.ShowFPS = 0;
+  app->device = device;
+  if (useArchive) app->sceneArchive = {archive.data(), archive.size()};
+  else app->sceneArchive = {reinterpret_cast<const uint8_t*>("not an archive"), 14};
+  app->InitDeviceState(device);
+  EXPECT_EQ(app->CreateSceneObjects(device), 0);
+  EXPECT_EQ(app->LoadSceneTextures(device), 0);
+  for (int i = 0; i < 12; ++i) {
+    app->FrameMove(device, 40.0f);
+    app->Render(device);
+  }
+  out.pixels = td.ReadBackBuffer();
+  out.drawnCells = app->seaBottom.drawnCells;
+  out.trackCount = app->tracks.trackCount;
+  out.instanceCount = app->map.instanceCount();
+  out.shots = app->shots.list.count;
+  app->DeleteSceneObjects();
+  app->device = nullptr;
+  TextureStore::Instance().ReleaseAll();
+  return out;
+}
+
+// Share of the lower half's pixels that are not the fog colour (the sea bottom and models).
+double LowerHalfDrawn(const SceneRun& run) {
+  const UINT w = testdevice::Shared().width(), h = testdevice::Shared().height();
+  if (run.pixels.size() != size_t(w) * h) return -1.0;
+  int drawn = 0, total = 0;
+  for (UINT y = h / 2 + 8; y < h; ++y)
+    for (UINT x = 0; x < w; ++x, ++total) drawn += testdevice::ColourDistance(run.pixels[y * w + x], kFog) > 12;
+  return double(drawn) / total;
+}
+
+uint32_t TopCentre(const SceneRun& run) {
+  const UINT w = testdevice::Shared().width();
+  return run.pixels.empty() ? 0 : run.pixels[4 * w + w / 2];
+}
+
+TEST(SceneContent, TheWholeSceneDrawsTheBottomUnderTheFog) {
+  ASSERT_NE(testdevice::Shared().device(), nullptr);
+  const SceneRun run = RunScene(scenecontent::Pack(Content()));
+  EXPECT_EQ(run.trackCount, 3);
+  EXPECT_EQ(run.instanceCount, 3);
+  EXPECT_EQ(run.shots, 2);
+  EXPECT_GT(run.drawnCells, 0);
+  EXPECT_GT(LowerHalfDrawn(run), 0.1);
+  EXPECT_LE(testdevice::ColourDistance(TopCentre(run), kFog), 12) << std::hex << TopCentre(run);
+}
+
+TEST(SceneContent, MissingOrDamagedEntriesLeaveTheirObjectEmptyAndTheRestRuns) {
+  ASSERT_NE(testdevice::Shared().device(), nullptr);
+  struct Case {
+    const char* what;
+    const char* entry;
+    bool damage;  // half of the entry instead of none
+    bool bottom;  // the bottom is still drawn
+    int tracks, instances;
+  } cases[] = {
+      {"no bottom", "Data\\Sea_Bottom.eld", false, false, 3, 3},
+      {"half a bottom", "Data\\Sea_Bottom.eld", true, false, 3, 3},
+      {"no map", "Data\\Map.emp", false, true, 3, 0},
+      {"half a map", "Data\\Map.emp", true, true, 3, 0},
+      {"no tracks", "Data\\Cam_Track1.evd", false, true, 0, 3},
+      {"half the tracks", "Data\\Cam_Track1.evd", true, true, 0, 3},
+      {"no model", "Meshes\\rock.emd", false, true, 3, 3},
+      {"half a model", "Meshes\\rock.emd", true, true, 3, 3},
+      {"no ground picture", "Texture\\ground03.jpg", false, true, 3, 3},
+      {"no sun picture", "Texture\\Sun.jpg", false, true, 3, 3},
+  };
+  for (const Case& c : cases) {
+    scenecontent::Entries entries = Content();
+    if (c.damage) {
+      entries[c.entry] = Half(entries[c.entry]);
+    } else {
+      entries.erase(c.entry);
+    }
+    const SceneRun run = RunScene(scenecontent::Pack(entries));
+    EXPECT_EQ(run.trackCount, c.tracks) << c.what;
+    EXPECT_EQ(run.instanceCount, c.instances) << c.what;
+    if (c.bottom) {
+      EXPECT_GT(LowerHalfDrawn(run), 0.05) << c.what;
+    } else {
+      EXPECT_EQ(run.drawnCells, 0) << c.what;
+    }
+    EXPECT_LE(testdevice::ColourDistance(TopCentre(run), kFog), 12) << c.what;
+  }
+}
+
+TEST(SceneContent, NoReadableArchiveDrawsTheEmptySea) {
+  ASSERT_NE(testdevice::Shared().device(), nullptr);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> archive;
+    bool useArchive;
+  } cases[] = {
+      {"wrong password", scenecontent::Pack(Content(), "not the password of it"), true},
+      {"empty archive", scenecontent::Pack({}), true},
+      {"no archive", {}, false},
+  };
+  for (const Case& c : cases) {
+    const SceneRun run = RunScene(c.archive, c.useArchive);
+    EXPECT_EQ(run.trackCount, 0) << c.what;
+    EXPECT_EQ(run.instanceCount, 0) << c.what;
+    EXPECT_EQ(run.shots, 0) << c.what;
+    EXPECT_LT(LowerHalfDrawn(run), 0.01) << c.what;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Figures of the sea scene with the real scene archive: how long building the scene takes (the
+// archive's entries, then each hook), and what a frame submits, by kind of draw, over a fly
+// through the shots. Prints figures; a program for the benchmarks, not a test.
+//   scene_stats.exe [SECONDS of scene time, default 120] [GRLEVEL, default 3]
+#include <windows.h>
+#include <d3d8.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ArchivePassword.h"
+#include "ForwardingDevice.h"
+#include "archive/MediaResource.h"
+#include "models/GeometryPool.h"
+#include "scene/SeaSceneApp.h"
+#include "shell/TextureStore.h"
+#include "tests/win/gfx/TestDevice.h"
+
+namespace {
+
+double Now() {
+  LARGE_INTEGER f, c;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&c);
+  return double(c.QuadPart) / double(f.QuadPart);
+}
+
+// Counts triangles and draw calls by kind: the sea bottom (non-indexed lists), models
+// (indexed), quads (strips of the mesh format: glare) and screen-space strips (overlay).
+class CountingDevice : public testdevice::ForwardingDevice8 {
+ public:
+  using ForwardingDevice8::ForwardingDevice8;
+  struct Tally {
+    double triangles = 0, calls = 0;
+  };
+  std::map<std::string, Tally> frame;
+  DWORD fvf = 0;
+
+  ULONG STDMETHODCALLTYPE AddRef() override { return inner_->AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return inner_->Release(); }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    return inner_->QueryInterface(id, out);
+  }
+  HRESULT STDMETHODCALLTYPE SetVertexShader(DWORD h) override {
+    fvf = h;
+    return inner_->SetVertexShader(h);
+  }
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE t, UINT start, UINT n) override {
+    Add(fvf == 0x144 ? "overlay" : (t == D3DPT_TRIANGLELIST ? "bottom" : "quads"), n);
+    return inner_->DrawPrimitive(t, start, n);
+  }
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE t, UINT a, UINT b, UINT c,
+                                                 UINT n) override {
+    Add("models", n);
+    return inner_->DrawIndexedPrimitive(t, a, b, c, n);
+  }
+
+ private:
+  void Add(const char* kind, UINT n) {
+    frame[kind].triangles += n;
+    frame[kind].calls += 1;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
+  const int level = argc > 2 ? std::atoi(argv[2]) : 3;
+  testdevice::TestDevice td(1024, 768);
+  if (!td.device()) {
+    std::printf("scene_stats: no device\n");
+    return 1;
+  }
+  // The archive's entries alone: extraction with decompression and decryption.
+  const ArchiveView archive = openMediaResource(IDR_SCENE_ARCHIVE);
+  double t0 = Now();
+  size_t bytes = 0;
+  int entries = 0;
+  extractAllEntries(archive, kArchivePassword,
+                    [&](const ArchiveEntryInfo&, bool ok, const std::vector<uint8_t>& data) {
+                      bytes += ok ? data.size() : 0;
+                      entries += ok;
+                      return true;
+                    });
+  const double extractAll = Now() - t0;
+
+  CountingDevice device(td.device());
+  GeometryPool::Instance().AttachDevice(&device);
+  TextureStore::Instance().Init(td.d3d(), &device, td.format(), nullptr);
+  auto app = std::make_unique<SeaSceneApp>();
+  app->SetNames();
+  app->sceneSettings = SceneSettings{1, level, 1};
+  app->device = &device;
+  app->sceneArchive = archive;
+  t0 = Now();
+  app->InitDeviceState(&device);
+  const double init = Now() - t0;
+  t0 = Now();
+  app->CreateSceneObjects(&device);
+  const double create = Now() - t0;
+  t0 = Now();
+  app->LoadSceneTextures(&device);
+  const double textures = Now() - t0;
+  t0 = Now();
+  app->FrameMove(&device, 0.0f);
+  app->Render(&device);
+  const double firstFrame = Now() - t0;
+  std::printf("scene_stats load: %d entries, %.1f MB extracted in %.0f ms (all at once); "
+              "InitDeviceState %.0f ms, CreateSceneObjects %.0f ms, LoadSceneTextures %.0f ms, "
+              "first frame %.0f ms; total %.0f ms\n",
+              entries, bytes / 1048576.0, extractAll * 1e3, init * 1e3, create * 1e3,
+              textures * 1e3, firstFrame * 1e3, (init + create + textures + firstFrame) * 1e3);
+
+  // Fly: frames of 1/30 s of scene time.
+  std::map<std::string, CountingDevice::Tally> sum;
+  double maxTriangles = 0, totalTriangles = 0;
+  const int frames = int(seconds * 30);
+  double cpu = 0;
+  for (int f = 0; f < frames; ++f) {
+    device.frame.clear();
+    t0 = Now();
+    app->FrameMove(&device, 1000.0f / 30.0f);
+    app->Render(&device);
+    cpu += Now() - t0;
+    double tris = 0;
+    for (auto& [kind, t] : device.frame) {
+      sum[kind].triangles += t.triangles;
+      sum[kind].calls += t.calls;
+      tris += t.triangles;
+    }
+    totalTriangles += tris;
+    if (tris > maxTriangles) maxTriangles = tris;
+  }
+  std::printf("scene_stats frame (detail %d, %d frames over %.0f s of scene time, %d shot changes): "
+              "mean %.0f triangles, max %.0f;",
+              level, frames, seconds, app->shots.shotChanges, totalTriangles / frames, maxTriangles);
+  for (auto& [kind, t] : sum) {
+    std::printf(" %s %.0f tris in %.1f calls;", kind.c_str(), t.triangles / frames, t.calls / frames);
+  }
+  std::printf(" %.2f ms per frame to submit\n", cpu / frames * 1e3);
+  app->DeleteSceneObjects();
+  app->device = nullptr;
+  TextureStore::Instance().ReleaseAll();
+  return 0;
+}
