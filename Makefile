@@ -5,6 +5,7 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+SOAK_MINUTES ?= 30
 CMAKE ?= cmake
 CTEST ?= ctest
 
@@ -51,6 +52,12 @@ bench: setup
 
 dist: win32 win64
 	@bash scripts/dist.sh
+
+soak: win32
+	@bash tests/harness/session.sh python3 tests/soak/soak.py --minutes $(SOAK_MINUTES)
+
+repro: setup
+	@bash scripts/repro-check.sh
 
 clean:
 	rm -rf build
