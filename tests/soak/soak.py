@@ -56,6 +56,18 @@ def temp_files(prefix):
     return {p for d in dirs if d.is_dir() for p in d.rglob("*") if p.is_file()}
 
 
+# 3 x 5 glyphs for the plot's labels, rows top to bottom, bits left to right.
+GLYPHS = {
+    "0": "111101101101111", "1": "010110010010111", "2": "111001111100111", "3": "111001111001111",
+    "4": "101101111001001", "5": "111100111001111", "6": "111100111101111", "7": "111001001001001",
+    "8": "111101111101111", "9": "111101111001111", ".": "000000000000010", " ": "000000000000000",
+    "-": "000000111000000", "A": "010101111101101", "B": "110101110101110", "E": "111100110100111",
+    "F": "111100110100100", "I": "111010010010111", "M": "101111111101101", "N": "110101101101101",
+    "P": "110101110100100", "R": "110101110101101", "S": "111100111001111", "T": "111010010010010",
+    "L": "100100100100111", "X": "101101010101101", "O": "111101101101111", "/": "001001010100100",
+}
+
+
 def write_plot(path, series, width=900, height=520):
     """A small PNG line chart: one panel per series (name, [(t, value)], colour), stacked."""
     img = [[(255, 255, 255)] * width for _ in range(height)]
@@ -67,19 +79,31 @@ def write_plot(path, series, width=900, height=520):
         if 0 <= x < width and 0 <= y < height:
             img[y][x] = c
 
+    def text(x, y, words, c=(0, 0, 0), scale=2):
+        for ch in words.upper():
+            bits = GLYPHS.get(ch, GLYPHS[" "])
+            for i, b in enumerate(bits):
+                if b == "1":
+                    for dy in range(scale):
+                        for dx in range(scale):
+                            put(x + (i % 3) * scale + dx, y + (i // 3) * scale + dy, c)
+            x += 4 * scale
+
     def line(x0, y0, x1, y1, c):
         steps = max(abs(x1 - x0), abs(y1 - y0), 1)
         for i in range(steps + 1):
             put(round(x0 + (x1 - x0) * i / steps), round(y0 + (y1 - y0) * i / steps), c)
 
-    for k, (_, pts, colour) in enumerate(series):
-        top, bottom, left, right = k * ph + 10, (k + 1) * ph - 12, 40, width - 10
+    for k, (name, pts, colour) in enumerate(series):
+        top, bottom, left, right = k * ph + 24, (k + 1) * ph - 12, 40, width - 10
         line(left, bottom, right, bottom, (0, 0, 0))
         line(left, top, left, bottom, (0, 0, 0))
         values = [v for _, v in pts if v is not None]
         if not values:
             continue
         lo, hi = 0.0, max(values) * 1.1 or 1.0
+        text(left, top - 16, f"{name}  MIN {min(values):.1f}  MAX {max(values):.1f}  TOP OF PANEL {hi:.1f}", colour)
+        text(right - 40, bottom + 2, f"{tmax:.0f} S", (0, 0, 0), 1)
         for g in range(1, 5):  # grid at quarters of the range
             y = round(bottom - (bottom - top) * g / 4)
             for x in range(left, right, 4):
@@ -190,7 +214,7 @@ def main():
     for p in new[:10]:
         print("    " + p)
     plot = out / "soak.png"
-    write_plot(plot, [("fps", [(r["t"], r["fps"]) for r in rows], (20, 90, 200)),
+    write_plot(plot, [("FPS", [(r["t"], r["fps"]) for r in rows], (20, 90, 200)),
                       ("RSS MB", [(r["t"], r["rss_mb"]) for r in rows], (200, 60, 20))])
     (out / "soak.json").write_text(json.dumps(rows, indent=1))
     print(f"  plot: {plot} (top: frames per second, bottom: resident MB, over {rows[-1]['t']:.0f} s)")
