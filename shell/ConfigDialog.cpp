@@ -120,10 +120,6 @@ void SaverApp::ShowConfigDialog() {
   DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), mainWindow, ConfigDialogProc, 0);
 }
 
-void SaverApp::OpenWebPage(HWND owner, const char* url) {
-  (webPageOpener ? webPageOpener : openWithShell)(owner, url);
-}
-
 void SaverApp::SelectModeIntoSettings(HWND dialog) {
   catalog.SelectMode(settings.Width, settings.Height, settings.BitCount, settings.FSAA);
   if (catalog.adapterCount > 0) {
@@ -253,7 +249,7 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
           ShowAboutBox();
           break;
         case IDC_VISIT:
-          if (IsWebAddress(mainWebSiteUrl())) OpenWebPage(dialog, mainWebSiteUrl().c_str());
+          if (IsWebAddress(mainWebSiteUrl())) openWithShell(dialog, mainWebSiteUrl().c_str());
           break;
         case IDC_RESTORE_DEFAULTS:
           RestoreDefaults(dialog);

@@ -12,6 +12,11 @@ namespace content {
 
 namespace {
 
+// Rocks, stones and plants stand in the drawing group that gets the moving caustics on its
+// second texture stage (a picture of mean brightness about one half): their colours are
+// painted brighter by this factor so that they keep the look of the sand around them.
+constexpr float kCausticGain = 1.55f;
+
 struct Ico {
   std::vector<Vec3> v;
   std::vector<std::array<uint32_t, 3>> f;
@@ -128,7 +133,8 @@ Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
         const float spots = noise.Fbm(u, v, 32, 2);
         if (spots > 0.42f) c = MixRgba(c, Rgba{0.70f, 0.38f, 0.42f, 1}, 0.6f);
       }
-      pic.At(x, y) = c;
+      // Drawn in the caustic group, whose stage-1 picture halves the colour on average.
+      pic.At(x, y) = {Clamp01(c.r * kCausticGain), Clamp01(c.g * kCausticGain), Clamp01(c.b * kCausticGain), c.a};
     }
   return pic;
 }
@@ -170,11 +176,11 @@ GeneratedModel MakeRock(int kind) {
       if (q.y < -0.75f) q.y = -0.75f - 0.1f * (-0.75f - q.y);  // settles into the sand
       p = q;
     }
-    ProjectedMeshes(s, SmoothNormals(s), 0.45f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
+    ProjectedMeshes(s, SmoothNormals(s), 0.22f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
-  const Rgba greyBrown[3][2] = {{{0.46f, 0.42f, 0.38f, 1}, {0.58f, 0.52f, 0.44f, 1}},
-                                {{0.50f, 0.44f, 0.36f, 1}, {0.40f, 0.38f, 0.36f, 1}},
-                                {{0.42f, 0.40f, 0.40f, 1}, {0.55f, 0.47f, 0.38f, 1}}};
+  const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
+                                {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
+                                {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;
@@ -223,7 +229,7 @@ Picture LeafPicture(uint32_t seed, int w, int h, const Rgba& base, const Rgba& t
       c = {c.r * veins * mottle, c.g * veins * mottle, c.b * veins * mottle, inside};
       // A stem strip at the left edge (u < 0.06), opaque.
       if (u < 0.06f) c = {base.r * 0.8f, base.g * 0.8f, base.b * 0.7f, 1};
-      pic.At(x, y) = c;
+      pic.At(x, y) = {Clamp01(c.r * kCausticGain), Clamp01(c.g * kCausticGain), Clamp01(c.b * kCausticGain), c.a};
     }
   return pic;
 }

@@ -171,8 +171,8 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       in.model = mi;
       in.height = b.Size().y;
       in.group = 0;
-      in.fogStart = 2;
-      in.fogEnd = 45;
+      in.fogStart = 6;
+      in.fogEnd = 70;
       // Positions keep the file's x and z of the box centre relative to `at`.
       in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.3f : 0.0f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
       s.map.instances.push_back(in);
@@ -249,9 +249,19 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   add("ascent", MakeTrack({{-40, 36, -30}, {-20, 50, -20}, {0, 66, -12}, {10, 80, -8}, {30, 86, 10}}, false, true,
                           {0.25f, 0.3f, 0.3f, 0.25f, 0.3f}, {{3, 10.0f}},
                           {{2, {0, 180, 0}}, {3, shipCentre}}));
-  // 7. Alongside the tang school's loop around the reef.
-  add("school", MakeTrack({{10, 44, 30}, {34, 47, 28}, {60, 50, 48}, {70, 48, 76}, {40, 45, 96}}, false, true,
-                          {0.45f, 0.45f, 0.4f, 0.35f, 0.3f}));
+  // 7. A slow circle around the clownfish over the grass by the reef, looking in: they are in
+  // view for the whole of it, and the tangs' loop passes by.
+  {
+    const Vec3 c{59, 43, 51};
+    std::vector<Vec3> ring;
+    std::map<int, Vec3> look;
+    for (int i = 0; i <= 8; ++i) {
+      const float a = 2 * kPi * float(i) / 8.0f + 0.4f;
+      ring.push_back(c + Vec3(16.0f * std::cos(a), 5.0f + 1.5f * std::sin(2 * a), 16.0f * std::sin(a)));
+      look[i] = c;
+    }
+    add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.25f, 0.2f, 0.22f, 0.25f, 0.3f}, {{4, 8.0f}}, look));
+  }
   // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
   // clownfish over the grass near the reef.
   const int tangLoop = add("tangs", MakeTrack({{20, 44, 40}, {50, 48, 34}, {76, 50, 56}, {68, 48, 90}, {36, 45, 96}, {16, 44, 70}},
@@ -324,13 +334,13 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       s.map.instances.push_back(in);
     }
   };
-  school("FishTang", tangLoop, 12, 0.42f, 2.5f, 71);
-  school("FishSnapper", snapperLoop, 9, 0.30f, 2.2f, 72);
-  school("FishClown", clownLoop, 5, 0.16f, 1.2f, 73);
+  school("FishTang", tangLoop, 12, 0.62f, 3.0f, 71);
+  school("FishSnapper", snapperLoop, 9, 0.45f, 2.8f, 72);
+  school("FishClown", clownLoop, 6, 0.32f, 1.6f, 73);
   {
     EmpInstance in;
     in.model = ModelIndex(models, "Shark");
-    in.height = 0.72f;
+    in.height = 0.95f;
     in.group = 0;
     in.track = sharkTrack;
     in.oneShot = true;
