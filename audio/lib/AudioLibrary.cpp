@@ -34,9 +34,10 @@ struct Output {
 };
 
 std::atomic<int> g_error{audio::kErrorOk};
-// Only the thread that calls Init/Free changes this pointer; the mixer thread ends before it
-// is cleared.
-Output* g_output = nullptr;
+// Set by Init and cleared by Free (the caller's thread); a sync callback on the mixer thread
+// may read it meanwhile. Free clears it before it ends the mixer thread, and the output is
+// deleted only after that thread has ended.
+std::atomic<Output*> g_output{nullptr};
 
 template <typename T>
 T fail(int code, T result) {
@@ -86,7 +87,10 @@ void closeOutput(Output* out) {
   delete out;
 }
 
-audio::AudioEngine* engine() { return g_output ? g_output->engine.get() : nullptr; }
+audio::AudioEngine* engine() {
+  Output* out = g_output.load();
+  return out ? out->engine.get() : nullptr;
+}
 
 // Calls the caller's callback from the engine's mixer-side callback.
 void syncTrampoline(void* context, uint32_t sync, uint32_t channel, uint32_t data, uint32_t user) {
@@ -100,7 +104,7 @@ AUDIO_EXPORT audio::Bool AUDIO_API BASS_Init(int device, uint32_t frequency, uin
   (void)flags;   // 3D support is accepted; the library has no 3D sound to set up
   (void)window;
   (void)driver;
-  if (g_output) return fail(audio::kErrorAlready, FALSE);
+  if (g_output.load()) return fail(audio::kErrorAlready, FALSE);
   UINT id = WAVE_MAPPER;
   if (device == 0 || device < -1) return fail(audio::kErrorDevice, FALSE);
   if (device >= 2) {
@@ -147,55 +151,58 @@ AUDIO_EXPORT audio::Bool AUDIO_API BASS_Init(int device, uint32_t frequency, uin
     return fail(audio::kErrorMemory, FALSE);
   }
   SetThreadPriority(out->thread, THREAD_PRIORITY_ABOVE_NORMAL);
-  g_output = out;
+  g_output.store(out);
   return ok(TRUE);
 }
 
 AUDIO_EXPORT int AUDIO_API BASS_ErrorGetCode() { return g_error.load(); }
 
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_Start() {
-  if (!g_output) return fail(audio::kErrorInit, FALSE);
-  if (waveOutRestart(g_output->wave) != MMSYSERR_NOERROR) return fail(audio::kErrorStart, FALSE);
+  Output* out = g_output.load();
+  if (!out) return fail(audio::kErrorInit, FALSE);
+  if (waveOutRestart(out->wave) != MMSYSERR_NOERROR) return fail(audio::kErrorStart, FALSE);
   return ok(TRUE);
 }
 
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_Stop() {
-  if (!g_output) return fail(audio::kErrorInit, FALSE);
-  waveOutPause(g_output->wave);
+  Output* out = g_output.load();
+  if (!out) return fail(audio::kErrorInit, FALSE);
+  waveOutPause(out->wave);
   return ok(TRUE);
 }
 
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_Free() {
-  if (!g_output) return fail(audio::kErrorInit, FALSE);
-  Output* out = g_output;
-  g_output = nullptr;
+  Output* out = g_output.exchange(nullptr);
+  if (!out) return fail(audio::kErrorInit, FALSE);
   closeOutput(out);
   return ok(TRUE);
 }
 
 AUDIO_EXPORT uint32_t AUDIO_API BASS_GetVolume() {
-  if (!g_output) return fail(audio::kErrorInit, 0xFFFFFFFFu);
-  if (g_output->hardwareVolume) {
+  Output* out = g_output.load();
+  if (!out) return fail(audio::kErrorInit, 0xFFFFFFFFu);
+  if (out->hardwareVolume) {
     DWORD v = 0;
-    if (waveOutGetVolume(g_output->wave, &v) == MMSYSERR_NOERROR) {
+    if (waveOutGetVolume(out->wave, &v) == MMSYSERR_NOERROR) {
       const uint32_t left = v & 0xFFFF;
       const uint32_t right = v >> 16;
       const uint32_t level = left > right ? left : right;
       return ok((level * 100 + 0x7FFF) / 0xFFFF);
     }
   }
-  return ok(g_output->engine->volume());
+  return ok(out->engine->volume());
 }
 
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_SetVolume(uint32_t volume) {
-  if (!g_output) return fail(audio::kErrorInit, FALSE);
+  Output* out = g_output.load();
+  if (!out) return fail(audio::kErrorInit, FALSE);
   if (volume > 100) return fail(audio::kErrorIllegalParam, FALSE);
-  if (g_output->hardwareVolume) {
+  if (out->hardwareVolume) {
     const DWORD level = (volume * 0xFFFF + 50) / 100;
-    if (waveOutSetVolume(g_output->wave, level | (level << 16)) == MMSYSERR_NOERROR)
+    if (waveOutSetVolume(out->wave, level | (level << 16)) == MMSYSERR_NOERROR)
       return ok(TRUE);
   }
-  g_output->engine->setVolume(volume);
+  out->engine->setVolume(volume);
   return ok(TRUE);
 }
 
@@ -203,7 +210,7 @@ AUDIO_EXPORT audio::Bool AUDIO_API BASS_Set3DFactors(float distance, float rollo
   (void)distance;
   (void)rolloff;
   (void)doppler;
-  if (!g_output) return fail(audio::kErrorInit, FALSE);
+  if (!g_output.load()) return fail(audio::kErrorInit, FALSE);
   return ok(TRUE);
 }
 

@@ -156,9 +156,9 @@ GeneratedModel MakeRock(int kind) {
   if (kind == 0) {  // a tall pinnacle with a shoulder
     lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 6}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 3}};
   } else if (kind == 1) {  // a long low ledge
-    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 6}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
+    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 5}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
   } else {  // a cluster of boulders
-    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 5}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
+    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 4}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
              {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 3}};
   }
   for (size_t li = 0; li < lumps.size(); ++li) {

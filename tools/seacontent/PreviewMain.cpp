@@ -112,7 +112,7 @@ int SceneViews(const std::string& out, int perSegment) {
     }
   }
   double sumTris = 0;
-  int views = 0, maxTris = 0;
+  int views = 0, maxTris = 0, over = 0;
   std::string maxView;
   for (int k = 0; k < tracks.trackCount; ++k) {
     const CameraTrack& t = tracks.tracks[k];
@@ -157,16 +157,43 @@ int SceneViews(const std::string& out, int perSegment) {
           }
           if (any) tris += 2;
         }
+        if (scene.trackNames[size_t(k)] == "shark") {  // the shark where it swims at this moment
+          for (size_t mi = 0; mi < gen.size(); ++mi) {
+            if (gen[mi].name != "Shark") continue;
+            Model& m = *models[mi];
+            m.FitToHeight(0.95f);
+            m.SetPosition(a.x, a.y, a.z);
+            const gfx::Vec3 b = tracks.PointOn(k, seg, std::max(0.0f, tt - 0.02f));
+            const Mat4 y = Mat4::RotationY(std::atan2(b.z - a.z, b.x - a.x));
+            gfx::Matrix4 rot;
+            std::memcpy(rot.m, y.m, sizeof rot.m);
+            m.SetRotationMatrix(rot);
+            Mat4 world;
+            std::memcpy(world.m, m.WorldMatrix().m, sizeof world.m);
+            for (int i = 0; i < m.MeshCount(); ++i) {
+              PreviewTriangleSet set;
+              for (const MeshVertex& v : m.Mesh(i).gpuVertices) {
+                set.positions.push_back(world.Point({v.x, v.y, v.z}));
+                set.normals.push_back(Normalize(world.Vector({v.nx, v.ny, v.nz})));
+                set.uvs.push_back({v.u, v.v});
+              }
+              for (uint16_t idx : m.Mesh(i).gpuIndices) set.indices.push_back(idx);
+              set.texture = &textures["Shark.jpg"];
+              canvas.Draw(set);
+            }
+          }
+        }
         sumTris += tris;
         ++views;
+        if (tris > 30000) ++over;
         if (tris > maxTris) maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
         char name[256];
         std::snprintf(name, sizeof name, "%s/%s-%02d.png", out.c_str(), scene.trackNames[size_t(k)].c_str(), shot++);
         WriteFile(name, canvas.ToPicture().EncodePng());
       }
   }
-  std::printf("triangles submitted per view: mean %.0f, max %d (%s), over %d views\n", sumTris / views, maxTris,
-              maxView.c_str(), views);
+  std::printf("triangles submitted per view: mean %.0f, max %d (%s), %d of %d views above 30000\n", sumTris / views,
+              maxTris, maxView.c_str(), over, views);
   return 0;
 }
 

@@ -270,9 +270,27 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                                                     true, false, {0.4f}));
   const int clownLoop = add("clowns", MakeTrack({{56, 43, 44}, {66, 44, 50}, {62, 43, 58}, {52, 42, 54}}, true, false, {0.2f}));
   // The shark's run; each segment's first node names where the camera stands meanwhile.
-  const int sharkTrack = add("shark", MakeTrack({{-110, 44, 60}, {-60, 40, 30}, {-20, 38, 10}, {20, 42, -10}, {60, 46, 10}, {110, 50, 40}},
-                                                false, false, {0.5f},
-                                                {}, {{0, {-62, 36, 44}}, {1, {-28, 34, 0}}, {2, {8, 44, -18}}, {3, {58, 40, -6}}, {4, {84, 52, 28}}}));
+  // The shark's run past the wreck and over the sand towards the reef, in short segments; each
+  // segment's first node names where the camera stands meanwhile: a few metres to the side of
+  // the segment and a little below it, so that the shark comes towards it and passes close.
+  int sharkTrack;
+  {
+    std::vector<Vec3> way;
+    for (int i = 0; i <= 10; ++i) {
+      const float t = float(i) / 10.0f;
+      way.push_back({-110.0f + 210.0f * t, 40.0f + 6.0f * t + 2.0f * std::sin(t * 9.0f), 60.0f - 70.0f * t + 22.0f * std::sin(t * 6.5f)});
+    }
+    std::map<int, Vec3> stands;
+    for (int i = 0; i + 1 < int(way.size()); ++i) {
+      const Vec3 a = way[size_t(i)], b = way[size_t(i + 1)];
+      const Vec3 dir = Normalize(b - a);
+      const Vec3 side = Normalize(Cross(dir, Vec3(0, 1, 0))) * (i % 2 ? -7.0f : 7.0f);
+      Vec3 p = a + (b - a) * 0.6f + side + Vec3(0, -2.5f, 0);
+      p.y = std::max(p.y, ground(p.x, p.z) + 2.0f);
+      stands[i] = p;
+    }
+    sharkTrack = add("shark", MakeTrack(way, false, false, {0.5f}, {}, stands));
+  }
   // Scattered rocks, kelp forests, grass and stones, kept off the camera's paths.
   std::vector<Vec3> path;
   for (size_t k = 0; k < s.tracks.size(); ++k) {
