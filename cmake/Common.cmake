@@ -27,6 +27,19 @@ file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/archive-password.txt" CONTENT "@VELLM
 
 set(VELLMAR_WARNINGS -Wall -Wextra)
 
+# The product's version has one place, project() in the top-level CMakeLists.txt: the version
+# resource includes Version.h, the installer and its uninstall entry read version.txt.
+file(CONFIGURE OUTPUT "${VELLMAR_GENERATED_DIR}/Version.h" CONTENT
+"#pragma once\n// Generated from the project version.\n#define VELLMAR_VERSION_RC @PROJECT_VERSION_MAJOR@,@PROJECT_VERSION_MINOR@,@PROJECT_VERSION_PATCH@,0\n#define VELLMAR_VERSION_TEXT \"@PROJECT_VERSION@.0\"\n" @ONLY)
+file(CONFIGURE OUTPUT "${CMAKE_BINARY_DIR}/version.txt" CONTENT "@PROJECT_VERSION@\n" @ONLY)
+
+# Reproducible Windows binaries: no link time stamp in the PE headers, and no build folder in
+# anything the compiler records.
+if(WIN32)
+  add_link_options(-Wl,--no-insert-timestamp)
+  add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}=. -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
+
 # In the fuzz preset every library is instrumented for coverage, so the fuzzers are guided by
 # the code under test and not only by their entry points.
 if(NOT WIN32 AND VELLMAR_FUZZ)
