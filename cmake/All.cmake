@@ -8,4 +8,9 @@ add_library(vellmar_all INTERFACE)
 target_link_libraries(vellmar_all INTERFACE "$<LINK_GROUP:RESCAN,${_group}>")
 if(WIN32)
   target_link_libraries(vellmar_all INTERFACE comctl32 winmm gdi32 user32 advapi32 shell32 ole32)
+  # Whatever links the subsystems may also embed the saver's resources, the audio library
+  # among them: build it first.
+  if(TARGET vellmar_audio_dll)
+    add_dependencies(vellmar_all vellmar_audio_dll)
+  endif()
 endif()

@@ -8,9 +8,10 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# vellmar_test(NAME SOURCES... LIBS lib...): one GoogleTest binary, its cases discovered by CTest.
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value]): one
+# GoogleTest binary, its cases discovered by CTest.
 function(vellmar_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -20,5 +21,13 @@ function(vellmar_test name)
     target_link_options(${name} PRIVATE -static)
     set_target_properties(${name} PROPERTIES SUFFIX .exe)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${T_LABELS}" TIMEOUT 300)
+  # Only properties with a value: an empty one would shift every name after it.
+  set(_props TIMEOUT 300)
+  if(T_LABELS)
+    list(APPEND _props LABELS "${T_LABELS}")
+  endif()
+  if(T_ENVIRONMENT)
+    list(APPEND _props ENVIRONMENT "${T_ENVIRONMENT}")  # one variable: lists are not kept together
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_props})
 endfunction()

@@ -15,3 +15,11 @@ set_property(SOURCE ${_saver_rc} APPEND PROPERTY INCLUDE_DIRECTORIES
 file(GLOB _rc_inputs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
 file(GLOB _asset_inputs CONFIGURE_DEPENDS ${VELLMAR_ASSET_DIR}/*)
 set_property(SOURCE ${_saver_rc} APPEND PROPERTY OBJECT_DEPENDS ${_rc_inputs} ${_asset_inputs})
+
+# The audio library is built by this preset and embedded as a resource.
+if(TARGET vellmar_audio_dll)
+  add_dependencies(Vellmar vellmar_audio_dll)
+  set_property(SOURCE ${_saver_rc} APPEND PROPERTY INCLUDE_DIRECTORIES ${VELLMAR_AUDIO_DLL_DIR})
+  set_property(SOURCE ${_saver_rc} APPEND PROPERTY OBJECT_DEPENDS ${VELLMAR_AUDIO_DLL_DIR}/vellmaraudio.dll
+    ${VELLMAR_ASSET_DIR}/music455.ogg ${VELLMAR_ASSET_DIR}/music456.ogg)
+endif()

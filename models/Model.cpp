@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE__) || defined(__i386__)
+#include <xmmintrin.h>
 #endif
 
 #include "models/ModelReader.h"
@@ -366,6 +366,125 @@ MeshCull Model::CullMesh(int index, const gfx::Matrix4& wv) const {
 
 // ---- skinning --------------------------------------------------------------------------------
 
+namespace {
+
+// The skinned position and unit normal of rest vertices [0, count): the sum over each vertex's
+// links of weight x (point x matrix), and of weight x (normal x the matrix's rotation part). Two
+// forms of one computation, with the same operations in the same order: four lanes (one matrix
+// row per register) where the processor has SSE, scalar otherwise.
+struct SkinInput {
+  const MeshVertex* rest;
+  MeshVertex* skinned;
+  size_t count;
+  const uint32_t* start;
+  const uint16_t* joint;
+  const float* weight;
+  const gfx::Matrix4* matrices;
+  size_t joints;
+  bool allJoints;  // every link names a joint the skeleton has
+};
+
+inline void StoreSkinned(MeshVertex& s, float sx, float sy, float sz, float nx, float ny,
+                         float nz) {
+  const float len2 = nx * nx + ny * ny + nz * nz;
+  const float inv = len2 > 0.0f ? 1.0f / std::sqrt(len2) : 0.0f;
+  s.x = sx;
+  s.y = sy;
+  s.z = sz;
+  s.nx = nx * inv;
+  s.ny = ny * inv;
+  s.nz = nz * inv;
+}
+
+void SkinScalar(const SkinInput& in) {
+  for (size_t i = 0; i < in.count; ++i) {
+    const MeshVertex& r = in.rest[i];
+    float sx = 0, sy = 0, sz = 0, nx = 0, ny = 0, nz = 0;
+    for (uint32_t k = in.start[i], end = in.start[i + 1]; k < end; ++k) {
+      if (!in.allJoints && in.joint[k] >= in.joints) continue;
+      const float(*m)[4] = in.matrices[in.joint[k]].m;
+      const float w = in.weight[k];
+      sx += w * (r.x * m[0][0] + r.y * m[1][0] + r.z * m[2][0] + m[3][0]);
+      sy += w * (r.x * m[0][1] + r.y * m[1][1] + r.z * m[2][1] + m[3][1]);
+      sz += w * (r.x * m[0][2] + r.y * m[1][2] + r.z * m[2][2] + m[3][2]);
+      nx += w * (r.nx * m[0][0] + r.ny * m[1][0] + r.nz * m[2][0]);
+      ny += w * (r.nx * m[0][1] + r.ny * m[1][1] + r.nz * m[2][1]);
+      nz += w * (r.nx * m[0][2] + r.ny * m[1][2] + r.nz * m[2][2]);
+    }
+    StoreSkinned(in.skinned[i], sx, sy, sz, nx, ny, nz);
+  }
+}
+
+#if defined(__SSE__) || defined(__i386__)
+#if !defined(__SSE__)
+// 32-bit x86 builds for processors without SSE get this kernel too, used only when the
+// processor has it.
+__attribute__((target("sse")))
+#endif
+void SkinVector(const SkinInput& in) {
+  for (size_t i = 0; i < in.count; ++i) {
+    const MeshVertex& r = in.rest[i];
+    const __m128 px = _mm_set1_ps(r.x), py = _mm_set1_ps(r.y), pz = _mm_set1_ps(r.z);
+    const __m128 qx = _mm_set1_ps(r.nx), qy = _mm_set1_ps(r.ny), qz = _mm_set1_ps(r.nz);
+    __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
+    for (uint32_t k = in.start[i], end = in.start[i + 1]; k < end; ++k) {
+      if (!in.allJoints && in.joint[k] >= in.joints) continue;
+      const float* m = &in.matrices[in.joint[k]].m[0][0];
+      const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8),
+                   r3 = _mm_loadu_ps(m + 12);
+      const __m128 w = _mm_set1_ps(in.weight[k]);
+      const __m128 p = _mm_add_ps(
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(px, r0), _mm_mul_ps(py, r1)), _mm_mul_ps(pz, r2)), r3);
+      const __m128 q =
+          _mm_add_ps(_mm_add_ps(_mm_mul_ps(qx, r0), _mm_mul_ps(qy, r1)), _mm_mul_ps(qz, r2));
+      sp = _mm_add_ps(sp, _mm_mul_ps(w, p));
+      sn = _mm_add_ps(sn, _mm_mul_ps(w, q));
+    }
+    alignas(16) float lanes[8];
+    _mm_store_ps(lanes, sp);
+    _mm_store_ps(lanes + 4, sn);
+    StoreSkinned(in.skinned[i], lanes[0], lanes[1], lanes[2], lanes[4], lanes[5], lanes[6]);
+  }
+}
+#define VELLMAR_SKIN_VECTOR 1
+#endif
+
+bool VectorSkinningAvailable() {
+#if defined(__SSE__)
+  return true;
+#elif defined(VELLMAR_SKIN_VECTOR)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+bool Model::vectorSkinning_ = VectorSkinningAvailable();
+
+bool Model::SetVectorSkinning(bool on) {
+  vectorSkinning_ = on && VectorSkinningAvailable();
+  return vectorSkinning_;
+}
+
+void Model::SkinRestVertices(const MeshVertex* rest, MeshVertex* skinned, size_t count,
+                             const uint32_t* start, const uint16_t* joint, const float* weight,
+                             const gfx::Matrix4* matrices, size_t joints, bool allJoints) {
+  const SkinInput in = {rest, skinned, count, start, joint, weight, matrices, joints, allJoints};
+#if defined(VELLMAR_SKIN_VECTOR)
+  if (vectorSkinning_) {
+    SkinVector(in);
+    return;
+  }
+#endif
+  SkinScalar(in);
+}
+
 uint32_t Model::WrapAnimTime(float time, uint32_t length) {
   if (!(time > 0.0f) || !std::isfinite(time) || length == 0) return 0;
   double t = time;
@@ -399,57 +518,7 @@ bool Model::SkinVertices() {
     const float* weight = mesh.influenceWeight.data();
     // Lists beyond the skeleton's joints are skipped; when there are none, without a test.
     const bool allJoints = mesh.boneLinks.size() <= joints;
-    for (size_t i = 0; i < v; ++i) {
-      const float px = rest[i].x, py = rest[i].y, pz = rest[i].z;
-      const float qx = rest[i].nx, qy = rest[i].ny, qz = rest[i].nz;
-      float sx, sy, sz, nx, ny, nz;
-#if defined(__SSE2__)
-      // One matrix row per register; the same operations in the same order as below.
-      const __m128 vpx = _mm_set1_ps(px), vpy = _mm_set1_ps(py), vpz = _mm_set1_ps(pz);
-      const __m128 vqx = _mm_set1_ps(qx), vqy = _mm_set1_ps(qy), vqz = _mm_set1_ps(qz);
-      __m128 sp = _mm_setzero_ps(), sn = _mm_setzero_ps();
-      for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k) {
-        if (!allJoints && joint[k] >= joints) continue;
-        const float* m = &matrices[joint[k]].m[0][0];
-        const __m128 r0 = _mm_loadu_ps(m), r1 = _mm_loadu_ps(m + 4), r2 = _mm_loadu_ps(m + 8),
-                     r3 = _mm_loadu_ps(m + 12);
-        const __m128 w = _mm_set1_ps(weight[k]);
-        const __m128 p = _mm_add_ps(
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vpx, r0), _mm_mul_ps(vpy, r1)), _mm_mul_ps(vpz, r2)),
-            r3);
-        const __m128 q =
-            _mm_add_ps(_mm_add_ps(_mm_mul_ps(vqx, r0), _mm_mul_ps(vqy, r1)), _mm_mul_ps(vqz, r2));
-        sp = _mm_add_ps(sp, _mm_mul_ps(w, p));
-        sn = _mm_add_ps(sn, _mm_mul_ps(w, q));
-      }
-      alignas(16) float lanes[8];
-      _mm_store_ps(lanes, sp);
-      _mm_store_ps(lanes + 4, sn);
-      sx = lanes[0], sy = lanes[1], sz = lanes[2], nx = lanes[4], ny = lanes[5], nz = lanes[6];
-#else
-      sx = sy = sz = nx = ny = nz = 0.0f;
-      for (uint32_t k = start[i], end = start[i + 1]; k < end; ++k) {
-        if (!allJoints && joint[k] >= joints) continue;
-        const float(*m)[4] = matrices[joint[k]].m;
-        const float w = weight[k];
-        sx += w * (px * m[0][0] + py * m[1][0] + pz * m[2][0] + m[3][0]);
-        sy += w * (px * m[0][1] + py * m[1][1] + pz * m[2][1] + m[3][1]);
-        sz += w * (px * m[0][2] + py * m[1][2] + pz * m[2][2] + m[3][2]);
-        nx += w * (qx * m[0][0] + qy * m[1][0] + qz * m[2][0]);
-        ny += w * (qx * m[0][1] + qy * m[1][1] + qz * m[2][1]);
-        nz += w * (qx * m[0][2] + qy * m[1][2] + qz * m[2][2]);
-      }
-#endif
-      const float len2 = nx * nx + ny * ny + nz * nz;
-      const float inv = len2 > 0.0f ? 1.0f / std::sqrt(len2) : 0.0f;
-      MeshVertex& s = skinned[i];
-      s.x = sx;
-      s.y = sy;
-      s.z = sz;
-      s.nx = nx * inv;
-      s.ny = ny * inv;
-      s.nz = nz * inv;
-    }
+    SkinRestVertices(rest, skinned, v, start, joint, weight, matrices, joints, allJoints);
     // Into the buffer copy: a vertex the links leave at exactly (0, 0, 0) is an unbound one and
     // shows its rest position (unwelded) or keeps what the buffer holds (welded).
     MeshVertex* gpu = mesh.gpuVertices.data();

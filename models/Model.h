@@ -28,7 +28,7 @@
 // at 0): each vertex sums weight x (rest x bind x current) over its links, and its normal the
 // same through the matrices' rotation part, renormalised. A vertex whose sum is exactly
 // (0, 0, 0) - one no link names - keeps its rest position and normal. Links of joints the
-// skeleton does not have are ignored. Nothing is allocated per call.
+// skeleton does not have are ignored. Nothing is allocated per call after the first.
 //
 // Device side (Windows only): Load creates one vertex and one 16-bit index buffer per mesh
 // with faces in the GeometryPool (dynamic for meshes with bone links, rewritten whole with
@@ -37,7 +37,9 @@
 // against a fixed view cone, skins the model once when a visible mesh is within the animation
 // distance, binds textures only when the material changes, and draws opaque meshes, then
 // alpha-textured ones with alpha test and blending; the alpha states are set and reset also
-// when the model has no alpha mesh, and the device's world transform is restored.
+// when the model has no alpha mesh, and the device's world transform is restored. The world
+// matrix carries the model's scale, so lit models need D3DRS_NORMALIZENORMALS on, or the
+// device's normals come out scaled with them (a model sized up looks unlit).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -153,6 +155,9 @@ class Model {
   bool WantsSkin(const MeshCull& cull) const {
     return skinPending_ != 0.0f && cull.r + animationDistance_ > cull.z;
   }
+  // Skinning uses the processor's vector unit (SSE) when it has one; false selects the scalar
+  // form of the same arithmetic (for comparison). Returns whether the vector form is in use.
+  static bool SetVectorSkinning(bool on);
   // The time Skin evaluates for animation time `time` and clip length `length`.
   static uint32_t WrapAnimTime(float time, uint32_t length);
 
@@ -181,6 +186,10 @@ class Model {
   void RebuildNormalising();
   void RebuildWorld();
   void CreateBuffers();  // Windows only
+  static void SkinRestVertices(const MeshVertex* rest, MeshVertex* skinned, size_t count,
+                               const uint32_t* start, const uint16_t* joint, const float* weight,
+                               const gfx::Matrix4* matrices, size_t joints, bool allJoints);
+  static bool vectorSkinning_;
 
   float animationDistance_ = 0.0f;
   float skinPending_ = 0.0f;

@@ -121,6 +121,10 @@ void OceanSurface::Draw(IDirect3DDevice8* device) {
   device->SetTexture(2, sky);
   device->SetTexture(3, gradient);
   device->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+  // The colour ramp is looked up up to its very end: clamped, so that the grazing end does not
+  // blend with the bright start.
+  device->SetTextureStageState(3, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(3, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   device->SetVertexShader(vertexShader_);
   device->SetPixelShader(pixelShader_);
   device->SetStreamSource(0, vertexBuffer_, sizeof(OceanVertex));
@@ -131,6 +135,8 @@ void OceanSurface::Draw(IDirect3DDevice8* device) {
   device->SetTexture(1, nullptr);
   device->SetTexture(2, nullptr);
   device->SetTexture(3, nullptr);
+  device->SetTextureStageState(3, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(3, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
 }
 
 long OceanSurface::BuildBumpMap(IDirect3DDevice8* device) {

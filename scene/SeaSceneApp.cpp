@@ -39,7 +39,6 @@ SeaSceneApp::SeaSceneApp() {
                         corners[i][2], corners[i][3]};
   }
   map.tracks = &tracks;
-  // MUSIC: the music player is built here.
 }
 
 SeaSceneApp::~SeaSceneApp() { map.Release(); }
@@ -108,12 +107,15 @@ bool SeaSceneApp::OceanShadersSupported() {
 // ---- Music ----
 
 void SeaSceneApp::StartScene() {
-  // MUSIC: the music player's volume from settings.MusicVolume, then its start with the saver
-  // window and the Music and SFX switches.
+  const int32_t volume = settings.MusicVolume < 0 ? 0 : settings.MusicVolume > 100 ? 100 : settings.MusicVolume;
+  music.setVolume(static_cast<uint8_t>(volume));
+  music.start(mainWindow, settings.Music != 0, settings.SFX != 0);
 }
 
 void SeaSceneApp::StopScene() {
-  // MUSIC: the music player stops when the Music or the SFX switch is on.
+  // Also with both switches off: `start` opened the device and set its volume then too, and
+  // this puts the volume back and removes the library's file. A stopped player does nothing.
+  music.stop();
 }
 
 // ---- Device state ----

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/MediaArchive.h"
+#include "audio/MusicPlayer.h"
 #include "models/BottomGrid.h"
 #include "models/FadeOverlay.h"
 #include "models/LightRays.h"
@@ -92,4 +93,7 @@ class SeaSceneApp : public SaverApp {
 
   // Figures of the last frame: triangles submitted by the scene pass.
   int32_t lastFrameTriangles = 0;
+
+  // The music, started once the scene is loaded and stopped first at shutdown.
+  MusicPlayer music;
 };

@@ -2,35 +2,11 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include <cmath>
-
 #include "gfx/TextureFactory.h"
 #include "models/GeometryPool.h"
 #include "scene/UnderwaterDistortion.h"
+#include "scene/ViewMatrices.h"
 
-namespace {
-
-// Left-handed look-at, the view of the grid straight from above with screen-up along +x.
-void GridView(D3DMATRIX& out) {
-  const float p = -89.999f * 0.017453292f;
-  float f[3] = {std::cos(p), std::sin(p), 0.0f};
-  const float up[3] = {0.0f, 1.0f, 0.0f};
-  const float d = up[0] * f[0] + up[1] * f[1] + up[2] * f[2];
-  float u[3] = {up[0] - d * f[0], up[1] - d * f[1], up[2] - d * f[2]};
-  const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-  for (float& x : u) x /= ul;
-  const float r[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
-  const float eye[3] = {0.0f, UnderwaterDistortion::kEyeHeight, 0.0f};
-  auto dot = [&](const float* a) { return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2]; };
-  const float m[4][4] = {{r[0], u[0], f[0], 0.0f},
-                         {r[1], u[1], f[1], 0.0f},
-                         {r[2], u[2], f[2], 0.0f},
-                         {-dot(r), -dot(u), -dot(f), 1.0f}};
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) out.m[i][j] = m[i][j];
-}
-
-}  // namespace
 
 void UnderwaterDistortion::Create(IDirect3DDevice8* device, int columns, int rows, float width, float height,
                                   uint32_t colourFormat, uint32_t depthFormat) {
@@ -67,10 +43,14 @@ void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   device->SetVertexShader(kMeshVertexFormat);
   pool.BindVertices(0, vertexBuffer_);
-  D3DMATRIX saved, view;
+  // Straight down onto the grid from above, screen-up along +x.
+  D3DMATRIX saved;
   device->GetTransform(D3DTS_VIEW, &saved);
-  GridView(view);
-  device->SetTransform(D3DTS_VIEW, &view);
+  const gfx::Vec3 eye{0.0f, kEyeHeight, 0.0f};
+  const gfx::Vec3 look = LookDirection(0.0f, -89.999f);
+  gfx::Matrix4 view;
+  LookAtViewMatrix(&view, eye, {eye.x + look.x, eye.y + look.y, eye.z + look.z}, {0.0f, 1.0f, 0.0f});
+  device->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&view));
   triangleCount_ = 0;
   if (void* data = pool.LockVertices(vertexBuffer_, D3DLOCK_DISCARD)) {
     triangleCount_ = WriteTriangles(static_cast<MeshVertex*>(data));

@@ -15,7 +15,7 @@ PACKAGES=(
   xvfb xdotool x11-utils x11-apps imagemagick
   unar gzip
   libclang-rt-14-dev
-  alsa-utils
+  alsa-utils sox
   fonts-dejavu-core
 )
 

@@ -51,6 +51,31 @@ void enable(HWND dialog, int control, bool on) {
   if (HWND w = GetDlgItem(dialog, control)) EnableWindow(w, on ? TRUE : FALSE);
 }
 
+// Flips a boolean setting and sets its box's check mark to the new value.
+void toggle(HWND dialog, int control, int32_t& field) {
+  field = field != 0 ? 0 : 1;
+  setCheck(dialog, control, field != 0);
+}
+
+void enableClockStyle(HWND dialog, const SaverSettings& s) {
+  enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(s));
+  enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(s));
+}
+
+void enableVolume(HWND dialog, const SaverSettings& s) {
+  enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(s));
+  enable(dialog, IDC_VOLUME, VolumeControlsEnabled(s));
+}
+
+// The item data of a drop-down list's chosen entry; false when no entry is chosen.
+bool chosenItemData(LPARAM list, LRESULT& data) {
+  HWND combo = reinterpret_cast<HWND>(list);
+  const LRESULT item = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (item == CB_ERR) return false;
+  data = SendMessageA(combo, CB_GETITEMDATA, item, 0);
+  return true;
+}
+
 LRESULT trackbarPosition(HWND dialog, int control) {
   return SendDlgItemMessageA(dialog, control, TBM_GETPOS, 0, 0);
 }
@@ -120,10 +145,6 @@ void SaverApp::ShowConfigDialog() {
   DialogBoxParamA(instance, MAKEINTRESOURCEA(IDD_CONFIGURATION), mainWindow, ConfigDialogProc, 0);
 }
 
-void SaverApp::OpenWebPage(HWND owner, const char* url) {
-  (webPageOpener ? webPageOpener : openWithShell)(owner, url);
-}
-
 void SaverApp::SelectModeIntoSettings(HWND dialog) {
   catalog.SelectMode(settings.Width, settings.Height, settings.BitCount, settings.FSAA);
   if (catalog.adapterCount > 0) {
@@ -147,8 +168,7 @@ void SaverApp::SetShellDialogControls(HWND dialog) {
   setCheck(dialog, IDC_SHOW_TIME, settings.ShowTime != 0);
   setCheck(dialog, IDC_CLOCK_24H, settings.DigClock_24H != 0);
   setCheck(dialog, IDC_CLOCK_12H, settings.DigClock_24H == 0);
-  enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(settings));
-  enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(settings));
+  enableClockStyle(dialog, settings);
   setCheck(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove != 0);
 
   setTrackbar(dialog, IDC_GAMMA, 10, 200, settings.GmCntrl, 1);
@@ -165,8 +185,7 @@ void SaverApp::SetShellDialogControls(HWND dialog) {
   enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
 
   setTrackbar(dialog, IDC_VOLUME, 1, 100, settings.MusicVolume, 10);
-  enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
-  enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
+  enableVolume(dialog, settings);
 }
 
 void SaverApp::RestoreDefaults(HWND dialog) {
@@ -213,14 +232,11 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
       const int code = HIWORD(wParam);
       switch (control) {
         case IDC_SHOW_FPS:
-          settings.ShowFPS = !settings.ShowFPS;
-          setCheck(dialog, IDC_SHOW_FPS, settings.ShowFPS != 0);
+          toggle(dialog, IDC_SHOW_FPS, settings.ShowFPS);
           break;
         case IDC_SHOW_TIME:
-          settings.ShowTime = !settings.ShowTime;
-          setCheck(dialog, IDC_SHOW_TIME, settings.ShowTime != 0);
-          enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(settings));
-          enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(settings));
+          toggle(dialog, IDC_SHOW_TIME, settings.ShowTime);
+          enableClockStyle(dialog, settings);
           break;
         case IDC_CLOCK_24H:
           settings.DigClock_24H = 1;
@@ -229,31 +245,25 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
           settings.DigClock_24H = 0;
           break;
         case IDC_EXIT_ON_MOVE:
-          settings.ExitOnMouseMove = !settings.ExitOnMouseMove;
-          setCheck(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove != 0);
+          toggle(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove);
           break;
         case IDC_SFX:
-          settings.SFX = !settings.SFX;
-          setCheck(dialog, IDC_SFX, settings.SFX != 0);
-          enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
-          enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
+          toggle(dialog, IDC_SFX, settings.SFX);
+          enableVolume(dialog, settings);
           break;
         case IDC_MUSIC:
-          settings.Music = !settings.Music;
-          setCheck(dialog, IDC_MUSIC, settings.Music != 0);
-          enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(settings));
-          enable(dialog, IDC_VOLUME, VolumeControlsEnabled(settings));
+          toggle(dialog, IDC_MUSIC, settings.Music);
+          enableVolume(dialog, settings);
           break;
         case IDC_USE_DESKTOP:
-          settings.UseDesktopSettings = !settings.UseDesktopSettings;
-          setCheck(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings != 0);
+          toggle(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings);
           enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
           break;
         case IDC_ABOUT:
           ShowAboutBox();
           break;
         case IDC_VISIT:
-          if (IsWebAddress(mainWebSiteUrl())) OpenWebPage(dialog, mainWebSiteUrl().c_str());
+          if (IsWebAddress(mainWebSiteUrl())) openWithShell(dialog, mainWebSiteUrl().c_str());
           break;
         case IDC_RESTORE_DEFAULTS:
           RestoreDefaults(dialog);
@@ -273,9 +283,8 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
           return TRUE;
         case IDC_MODE_LIST:
           if (code == CBN_SELENDOK) {
-            const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
-            if (item == CB_ERR || catalog.adapterCount == 0) return TRUE;
-            const LRESULT data = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETITEMDATA, item, 0);
+            LRESULT data = 0;
+            if (!chosenItemData(lParam, data) || catalog.adapterCount == 0) return TRUE;
             DeviceInfo& dev = catalog.current();
             if (data >= 0 && static_cast<uint32_t>(data) < dev.modeCount) {
               dev.currentMode = static_cast<int32_t>(data);
@@ -288,9 +297,8 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
           break;
         case IDC_ANTIALIAS_LIST:
           if (code == CBN_SELENDOK) {
-            const LRESULT item = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETCURSEL, 0, 0);
-            if (item == CB_ERR || catalog.adapterCount == 0) return TRUE;
-            const LRESULT data = SendMessageA(reinterpret_cast<HWND>(lParam), CB_GETITEMDATA, item, 0);
+            LRESULT data = 0;
+            if (!chosenItemData(lParam, data) || catalog.adapterCount == 0) return TRUE;
             DeviceInfo& dev = catalog.current();
             bool offered[kMultiSampleTypeCount];
             for (int j = 0; j < kMultiSampleTypeCount; ++j) offered[j] = dev.multiSampleOk[j] != FALSE;

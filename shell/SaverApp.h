@@ -70,9 +70,6 @@ class SaverApp {
   void SetShellDialogControls(HWND dialog);
   void RestoreDefaults(HWND dialog);
   void ShowAboutBox();
-  void OpenWebPage(HWND owner, const char* url);
-  // How "Visit..." opens the web page; null: the shell's "open" verb. Tests hand in their own.
-  void (*webPageOpener)(HWND owner, const char* url) = nullptr;
 
   // How the run reaches the platform; tests may replace these before Startup.
   Direct3DCreate8Fn direct3DCreate = nullptr;

@@ -9,6 +9,14 @@ if [ -d "$meshes" ]; then
 else
   "$build/tests/unit/models/models_bench"
 fi
+# The same figures from the product's own 32-bit build (x87 code with an SSE kernel chosen at
+# run time), under Wine, when the win32 tree has it.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+win="$(cd "$build/.." && pwd)/win32/tests/win/models/models_bench_win.exe"
+if [ -x "$win" ] && [ -d "$meshes" ] && command -v wine >/dev/null; then
+  echo "-- 32-bit saver build under Wine:"
+  "$here/cmake/wine-run.sh" "$win" "$(winepath -w "$meshes" 2>/dev/null || echo "$meshes")" | tail -n 9
+fi
 # The scene archive against the files packed into it.
 manifest="$(cd "$build/.." && pwd)/native/media453-manifest.txt"
 archive="$(cd "$build/.." && pwd)/assets/media453.rar"

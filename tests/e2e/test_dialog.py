@@ -150,6 +150,12 @@ class DialogTest(DialogTestCase):
         self.click(MUSIC)
         self.click(USE_DESKTOP)
         self.click(UNDERWATER)
+        # The complex sea surface is offered only where the ocean's shaders run (Wine's device
+        # has them); it starts off with the shipped defaults.
+        complex_offered = c[COMPLEX_SEA]["visible"]
+        if complex_offered:
+            self.assertEqual(c[COMPLEX_SEA]["check"], 0)
+            self.click(COMPLEX_SEA)
         self.choose(MODE_LIST, modes.index("640 x 480 16 bits"))
         aa = c[ANTIALIAS_LIST]["items"]
         self.choose(ANTIALIAS_LIST, len(aa) - 1)
@@ -171,6 +177,7 @@ class DialogTest(DialogTestCase):
         self.assertTrue(c[MODE_LIST]["enabled"])
         self.assertEqual(self.selected_text(c[MODE_LIST]), "640 x 480 16 bits")
         self.assertEqual(c[UNDERWATER]["check"], 0)
+        self.assertEqual(c[COMPLEX_SEA]["check"], 1 if complex_offered else 0)
         self.assertEqual(c[VOLUME]["pos"], 53)
         self.assertEqual(c[GAMMA]["pos"], 198)
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 198%")
@@ -184,7 +191,7 @@ class DialogTest(DialogTestCase):
                     "MusicVolume": 53, "UEFF": 1, "GrLevel": 3}
         for name, value in expected.items():
             self.assertEqual(stored.get(name), value, name)
-        self.assertIn(stored.get("SFRender"), (1, 2))
+        self.assertEqual(stored.get("SFRender"), 2 if complex_offered else 1)
         # One confirmation, one write of each value.
         trace = self.run_.output()
         for name in STORED_NAMES:
@@ -273,9 +280,30 @@ class DialogTest(DialogTestCase):
             self.s.reg_delete("Browsers", key=browser_key)
 
 
+class NoOceanShadersTest(DialogTestCase):
+    """Where the device has no pixel shaders (Wine told to offer none), the complex sea surface
+    is not offered, and confirming the dialog stores the simple one."""
+
+    settings = {"SFRender": 2}
+    D3D_KEY = r"HKCU\Software\Wine\Direct3D"
+
+    def test_complex_sea_box_hidden_and_simple_sea_stored(self):
+        self.s.reg_set("MaxShaderModelPS", 0, key=self.D3D_KEY)
+        try:
+            self.open_dialog()
+            c = self.controls()
+            self.assertFalse(c[COMPLEX_SEA]["visible"])
+            self.assertTrue(c[UNDERWATER]["visible"])
+            self.end_with(OK)
+        finally:
+            self.s.reg_delete("MaxShaderModelPS", key=self.D3D_KEY)
+        self.assertEqual(self.stored().get("SFRender"), 1)
+
+
 class DpiTest(DialogTestCase):
-    """The same dialog at 96 and 144 DPI: no control overlaps another or leaves the dialog, the
-    bottom row sits below the last group, and the layout step scales with the DPI."""
+    """The same dialog and its about box at 96 and 144 DPI: no control overlaps another or
+    leaves its dialog, the bottom row sits below the last group, and the layout step scales
+    with the DPI."""
 
     DPI_KEY = r"HKCU\Control Panel\Desktop"
 
@@ -286,6 +314,11 @@ class DpiTest(DialogTestCase):
         try:
             self.open_dialog()
             d = self.dialog()
+            self.click(ABOUT, post=True)
+            about = self.s.wait_window(self.desktop, cls="#32770", title="About", timeout=10)
+            self.assertIsNotNone(about, "no about box")
+            d["about"] = self.dialog(about["hwnd"])
+            self.act("click", str(about["hwnd"]), str(OK))
             self.end_with(CANCEL)
         finally:
             self.s.reg_delete("LogPixels", key=self.DPI_KEY)
@@ -295,7 +328,7 @@ class DpiTest(DialogTestCase):
     def overlap(a, b) -> bool:
         return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
-    def assert_clean_layout(self, d: dict):
+    def assert_clean_layout(self, d: dict, groups=GROUPS, bottom_row=True):
         width, height = d["client"]
         shown = [c for c in d["controls"] if c["visible"]]
         for c in shown:
@@ -304,13 +337,15 @@ class DpiTest(DialogTestCase):
                             f"control {c['id']} {c['rect']} leaves the {width} x {height} dialog")
         # Group boxes frame other controls by design; every other pair must stay apart, and so
         # must the groups among themselves.
-        plain = [c for c in shown if c["id"] not in GROUPS]
-        groups = [c for c in shown if c["id"] in GROUPS]
-        for kind in (plain, groups):
+        plain = [c for c in shown if c["id"] not in groups]
+        frames = [c for c in shown if c["id"] in groups]
+        for kind in (plain, frames):
             for i, a in enumerate(kind):
                 for b in kind[i + 1:]:
                     self.assertFalse(self.overlap(a["rect"], b["rect"]),
                                      f"{a['id']} {a['rect']} overlaps {b['id']} {b['rect']}")
+        if not bottom_row:
+            return
         c = d["by_id"]
         for control in (OK, CANCEL, RESTORE):
             self.assertGreater(c[control]["rect"][1], c[PRODUCTS]["rect"][3],
@@ -322,6 +357,9 @@ class DpiTest(DialogTestCase):
         self.assertEqual((at96["dpi"], at144["dpi"]), (96, 144))
         self.assert_clean_layout(at96)
         self.assert_clean_layout(at144)
+        for about in (at96["about"], at144["about"]):
+            self.assert_clean_layout(about, groups={-1}, bottom_row=False)
+        self.assertEqual((at96["about"]["dpi"], at144["about"]["dpi"]), (96, 144))
         # The dialog grows with its font; the margin under the bottom row grows with it (an
         # unscaled step would leave it 22 pixels too deep at 144 DPI).
         def margin(d):
@@ -375,6 +413,21 @@ class ManifestTest(unittest.TestCase):
         if not scr.exists():
             self.skipTest(f"{scr} is not built")
         self.assertIn(path.read_bytes(), scr.read_bytes(), "the manifest is not in the saver")
+
+
+class DialogPicturesTest(unittest.TestCase):
+    def test_pictures_have_their_sizes_and_are_embedded(self):
+        import struct
+        assets = Path(os.environ.get("VELLMAR_ASSET_DIR", LANGUAGE.parents[1] / "build" / "assets"))
+        scr = h.saver_path()
+        for name, size in (("dialog434.bmp", (190, 142)), ("about437.bmp", (70, 70))):
+            data = (assets / name).read_bytes()
+            self.assertEqual(data[:2], b"BM", name)
+            width, height, planes, bits = struct.unpack_from("<iiHH", data, 18)
+            self.assertEqual(((width, abs(height)), bits), (size, 24), name)
+            if scr.exists():
+                # A bitmap resource is the file without its 14-byte file header.
+                self.assertIn(data[14:], scr.read_bytes(), f"{name} is not in the saver")
 
 
 def overlay_glyphs(png, x, y, w, h_) -> bool:

@@ -94,7 +94,7 @@ content::Picture CausticFrame(int frame) {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float l = light[y * n + x] / 9.0f;  // 1 = no focusing
-      const float v = Clamp01(0.30f + 0.42f * std::pow(std::max(0.0f, l - 0.35f), 1.25f));
+      const float v = Clamp01(0.40f + 0.38f * std::pow(std::max(0.0f, l - 0.35f), 1.25f));
       p.At(x, y) = {v * 0.94f, v * 0.98f, v, 1.0f};
     }
   return p;
@@ -154,7 +154,7 @@ content::Picture WaterHeight() {
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float u = static_cast<float>(x) / n, v = static_cast<float>(y) / n;
-      const float h = Clamp01(0.5f + 0.55f * noise.Fbm(u, v, 4, 3, 0.45f));
+      const float h = Clamp01(0.5f + 0.5f * noise.Fbm(u, v, 8, 3, 0.45f));
       p.At(x, y) = {h, h, h, 1.0f};
     }
   return p;
@@ -182,7 +182,7 @@ content::Picture OceanGradient() {
   content::Picture p(w, h);
   // Straight up (u = 0): bright turquoise; the rim of the window (about 0.32): blue-green;
   // grazing (u = 1): the deep.
-  const content::Rgba up{0.62f, 0.96f, 1.0f, 1.0f}, rim{0.16f, 0.55f, 0.66f, 1.0f}, deep{0.02f, 0.20f, 0.30f, 1.0f};
+  const content::Rgba up{0.36f, 0.5f, 0.5f, 1.0f}, rim{0.16f, 0.55f, 0.66f, 1.0f}, deep{0.02f, 0.20f, 0.30f, 1.0f};
   for (int x = 0; x < w; ++x) {
     const float u = (x + 0.5f) / w;
     const content::Rgba c = u < 0.32f ? content::MixRgba(up, rim, SmoothStep(0.0f, 0.32f, u))

@@ -2,13 +2,15 @@
 // "Meshes\*.EMD", with its animation and textures) through Model::Load, LoadTextures and Draw
 // on a real Direct3D 8 device, lit and fogged as the scene draws its models, from three sides
 // at three times of its animation, into OUTDIR/<model>-<view>.png. Prints one line per model:
-// name, meshes, triangles, vertices.
+// name, meshes, triangles, vertices. Models that the scene map draws with the caustics get
+// the first caustic picture on their second stage.
 #include <windows.h>
 #include <d3d8.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "archive/MediaResource.h"
 #include "gfx/Matrix.h"
 #include "models/GeometryPool.h"
+#include "models/MapInstances.h"
 #include "models/Model.h"
 #include "shell/TextureStore.h"
 
@@ -214,6 +217,23 @@ int main(int argc, char** argv) {
   }
   freeEntryList(list);
 
+  // Models the scene map draws in its second group get the bottom's caustic picture on
+  // stage 1, as in the scene.
+  std::set<std::string> causticModels;
+  int caustic = -1;
+  {
+    std::vector<uint8_t> bytes;
+    static SceneMapFile map;
+    if (extractEntry(view, "Data\\Map.emp", kArchivePassword, bytes) && ParseSceneMap(bytes.data(), bytes.size(), map))
+      for (int i = 0; i < map.instanceCount; ++i)
+        if (map.instances[i].group == 1) {
+          std::string m = map.models[map.instances[i].modelIndex].model;
+          if (m.size() > 11) causticModels.insert(m.substr(7, m.size() - 11));
+        }
+    if (extractEntry(view, "Texture\\caust00.tga", kArchivePassword, bytes))
+      caustic = TextureStore::Instance().Load(bytes.data(), UINT(bytes.size()), "Texture\\caust00.tga");
+  }
+
   int failures = 0;
   for (const std::string& name : names) {
     if (!only.empty()) {
@@ -255,10 +275,18 @@ int main(int argc, char** argv) {
     const struct {
       const char* name;
       V3 eye;
-    } views[3] = {{"side", {2.5f, 2.0f, -10.5f}}, {"front", {10.0f, 3.5f, -4.5f}}, {"below", {-4.5f, -8.5f, -6.0f}}};
+    } views[3] = {{"side", {2.0f, 1.6f, -8.6f}}, {"front", {8.2f, 2.9f, -3.7f}}, {"below", {-3.7f, -7.0f, -4.9f}}};
     for (int t = 0; t < 3; ++t)
       for (int v = 0; v < 3; ++v) {
         SceneState(device);
+        if (caustic >= 0 && causticModels.count(name)) {
+          device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+          device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+          device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+          TextureStore::Instance().Bind(1, caustic);
+        } else {
+          TextureStore::Instance().Bind(1, -1);
+        }
         const D3DMATRIX viewMatrix = LookAt(views[v].eye, {0, 0, 0});
         device->SetTransform(D3DTS_VIEW, &viewMatrix);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kFog, 1.0f, 0);

@@ -27,7 +27,7 @@ struct FishSpec {
   float bodyEnd = 0.82f;   // the body ends (peduncle) at this fraction of the length
   float peduncle = 0.09f;  // height at the peduncle / length
   float tallest = 0.33f;   // where the body is tallest, as a fraction of the body
-  int rings = 14, around = 12, joints = 8;
+  int rings = 12, around = 10, joints = 8;
   float amplitude = 0.10f;  // lateral tail swing / length
   float waves = 1.0f;       // wave lengths along the body
   uint32_t clip = 960;
@@ -355,8 +355,8 @@ GeneratedModel MakeShark() {
   f.bodyEnd = 0.78f;
   f.peduncle = 0.045f;
   f.tallest = 0.32f;
-  f.rings = 20;
-  f.around = 14;
+  f.rings = 18;
+  f.around = 12;
   f.joints = 10;
   f.amplitude = 0.07f;
   f.waves = 0.8f;

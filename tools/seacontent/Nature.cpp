@@ -1,6 +1,7 @@
 // Rocks, stones and seaweed.
 #include <cmath>
 #include <map>
+#include <tuple>
 
 #include "tools/seacontent/Anim.h"
 #include "tools/seacontent/Mesh.h"
@@ -11,42 +12,52 @@ namespace content {
 
 namespace {
 
+// Rocks, stones and plants stand in the drawing group that gets the moving caustics on its
+// second texture stage (a picture of mean brightness about one half): their colours are
+// painted brighter by this factor so that they keep the look of the sand around them.
+constexpr float kCausticGain = 1.55f;
+
 struct Ico {
   std::vector<Vec3> v;
   std::vector<std::array<uint32_t, 3>> f;
 };
 
-Ico Icosphere(int subdivisions) {
+// A geodesic sphere: each of the icosahedron's 20 faces split into frequency^2 triangles.
+Ico Icosphere(int frequency) {
   Ico s;
   const float t = (1 + std::sqrt(5.0f)) / 2;
   const Vec3 base[12] = {{-1, t, 0}, {1, t, 0}, {-1, -t, 0}, {1, -t, 0}, {0, -1, t}, {0, 1, t},
                          {0, -1, -t}, {0, 1, -t}, {t, 0, -1}, {t, 0, 1}, {-t, 0, -1}, {-t, 0, 1}};
-  for (const Vec3& p : base) s.v.push_back(Normalize(p));
-  s.f = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
-         {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8}, {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
-  for (int k = 0; k < subdivisions; ++k) {
-    std::map<std::pair<uint32_t, uint32_t>, uint32_t> mid;
-    auto middle = [&](uint32_t a, uint32_t b) {
-      const auto key = std::make_pair(std::min(a, b), std::max(a, b));
-      auto it = mid.find(key);
-      if (it != mid.end()) return it->second;
-      s.v.push_back(Normalize((s.v[a] + s.v[b]) * 0.5f));
-      return mid[key] = uint32_t(s.v.size() - 1);
-    };
-    std::vector<std::array<uint32_t, 3>> nf;
-    for (const auto& f : s.f) {
-      const uint32_t a = middle(f[0], f[1]), b = middle(f[1], f[2]), c = middle(f[2], f[0]);
-      nf.push_back({f[0], a, c});
-      nf.push_back({f[1], b, a});
-      nf.push_back({f[2], c, b});
-      nf.push_back({a, b, c});
-    }
-    s.f = nf;
+  const uint32_t faces[20][3] = {{0, 11, 5}, {0, 5, 1}, {0, 1, 7}, {0, 7, 10}, {0, 10, 11}, {1, 5, 9}, {5, 11, 4},
+                                 {11, 10, 2}, {10, 7, 6}, {7, 1, 8}, {3, 9, 4}, {3, 4, 2}, {3, 2, 6}, {3, 6, 8},
+                                 {3, 8, 9}, {4, 9, 5}, {2, 4, 11}, {6, 2, 10}, {8, 6, 7}, {9, 8, 1}};
+  std::map<std::tuple<long, long, long>, uint32_t> index;
+  auto vertex = [&](const Vec3& p) {
+    const Vec3 q = Normalize(p);
+    const auto key = std::make_tuple(std::lround(q.x * 1e5f), std::lround(q.y * 1e5f), std::lround(q.z * 1e5f));
+    auto it = index.find(key);
+    if (it != index.end()) return it->second;
+    s.v.push_back(q);
+    return index[key] = uint32_t(s.v.size() - 1);
+  };
+  const int n = frequency;
+  for (const auto& f : faces) {
+    const Vec3 a = base[f[0]], b = base[f[1]], c = base[f[2]];
+    std::vector<std::vector<uint32_t>> grid(size_t(n + 1));
+    for (int i = 0; i <= n; ++i)
+      for (int j = 0; j <= n - i; ++j)
+        grid[size_t(i)].push_back(vertex(a + (b - a) * (float(i) / float(n)) + (c - a) * (float(j) / float(n))));
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n - i; ++j) {
+        s.f.push_back({grid[size_t(i)][size_t(j)], grid[size_t(i + 1)][size_t(j)], grid[size_t(i)][size_t(j + 1)]});
+        if (j + 1 < n - i)
+          s.f.push_back({grid[size_t(i + 1)][size_t(j)], grid[size_t(i + 1)][size_t(j + 1)], grid[size_t(i)][size_t(j + 1)]});
+      }
   }
   // Front faces outward (clockwise from outside).
   for (auto& f : s.f) {
-    const Vec3 n = Cross(s.v[f[1]] - s.v[f[0]], s.v[f[2]] - s.v[f[0]]);
-    if (Dot(n, s.v[f[0]]) < 0) std::swap(f[1], f[2]);
+    const Vec3 nn = Cross(s.v[f[1]] - s.v[f[0]], s.v[f[2]] - s.v[f[0]]);
+    if (Dot(nn, s.v[f[0]]) < 0) std::swap(f[1], f[2]);
   }
   return s;
 }
@@ -122,7 +133,8 @@ Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
         const float spots = noise.Fbm(u, v, 32, 2);
         if (spots > 0.42f) c = MixRgba(c, Rgba{0.70f, 0.38f, 0.42f, 1}, 0.6f);
       }
-      pic.At(x, y) = c;
+      // Drawn in the caustic group, whose stage-1 picture halves the colour on average.
+      pic.At(x, y) = {Clamp01(c.r * kCausticGain), Clamp01(c.g * kCausticGain), Clamp01(c.b * kCausticGain), c.a};
     }
   return pic;
 }
@@ -142,12 +154,12 @@ GeneratedModel MakeRock(int kind) {
   };
   std::vector<Lump> lumps;
   if (kind == 0) {  // a tall pinnacle with a shoulder
-    lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 3}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 2}};
+    lumps = {{{0, 0.2f, 0}, {1.0f, 1.7f, 0.9f}, 6}, {{0.9f, -0.4f, 0.3f}, {0.8f, 0.8f, 0.7f}, 3}};
   } else if (kind == 1) {  // a long low ledge
-    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 3}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 2}};
+    lumps = {{{0, 0, 0}, {2.0f, 0.6f, 1.1f}, 5}, {{-1.6f, -0.1f, 0.5f}, {0.8f, 0.5f, 0.7f}, 3}};
   } else {  // a cluster of boulders
-    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 3}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 2},
-             {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 2}};
+    lumps = {{{0, 0, 0}, {1.1f, 1.0f, 1.0f}, 4}, {{1.3f, -0.2f, -0.4f}, {0.8f, 0.75f, 0.8f}, 3},
+             {{-0.9f, -0.35f, 0.7f}, {0.7f, 0.6f, 0.7f}, 3}};
   }
   for (size_t li = 0; li < lumps.size(); ++li) {
     const Lump& l = lumps[li];
@@ -164,11 +176,11 @@ GeneratedModel MakeRock(int kind) {
       if (q.y < -0.75f) q.y = -0.75f - 0.1f * (-0.75f - q.y);  // settles into the sand
       p = q;
     }
-    ProjectedMeshes(s, SmoothNormals(s), 0.45f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
+    ProjectedMeshes(s, SmoothNormals(s), 0.22f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
-  const Rgba greyBrown[3][2] = {{{0.46f, 0.42f, 0.38f, 1}, {0.58f, 0.52f, 0.44f, 1}},
-                                {{0.50f, 0.44f, 0.36f, 1}, {0.40f, 0.38f, 0.36f, 1}},
-                                {{0.42f, 0.40f, 0.40f, 1}, {0.55f, 0.47f, 0.38f, 1}}};
+  const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
+                                {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
+                                {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;
@@ -180,7 +192,7 @@ GeneratedModel MakeStone(int kind) {
   const std::string tex = m.name + ".jpg";
   m.emd.textures = {tex};
   PeriodicNoise noise(uint32_t(400 + kind));
-  Ico s = Icosphere(2);
+  Ico s = Icosphere(3);
   const Vec3 scale = kind == 0 ? Vec3(1.0f, 0.72f, 0.85f) : Vec3(1.4f, 0.38f, 1.0f);
   for (Vec3& p : s.v) {
     const float r = 1.0f + (kind == 0 ? 0.06f : 0.12f) * noise.Fbm3(p.x * 2.2f, p.y * 2.2f, p.z * 2.2f, 3);
@@ -217,7 +229,7 @@ Picture LeafPicture(uint32_t seed, int w, int h, const Rgba& base, const Rgba& t
       c = {c.r * veins * mottle, c.g * veins * mottle, c.b * veins * mottle, inside};
       // A stem strip at the left edge (u < 0.06), opaque.
       if (u < 0.06f) c = {base.r * 0.8f, base.g * 0.8f, base.b * 0.7f, 1};
-      pic.At(x, y) = c;
+      pic.At(x, y) = {Clamp01(c.r * kCausticGain), Clamp01(c.g * kCausticGain), Clamp01(c.b * kCausticGain), c.a};
     }
   return pic;
 }
@@ -252,14 +264,14 @@ GeneratedModel MakeKelp() {
   const float H = 3.0f;
   MeshBuilder mb;
   // Several stems in a clump, each with blades along it.
-  const int stems = 4;
+  const int stems = 3;
   for (int s = 0; s < stems; ++s) {
     const float ang = 2 * kPi * float(s) / float(stems) + rng.Range(-0.3f, 0.3f);
     const Vec3 root(0.25f * std::cos(ang), 0, 0.25f * std::sin(ang));
     const float h = H * rng.Range(0.75f, 1.0f);
     const Vec3 lean(std::cos(ang) * 0.12f, 0, std::sin(ang) * 0.12f);
     mb.Cylinder(root, root + Vec3(0, h, 0) + lean * h, 0.035f, 0.018f, 5, {0.02f, 1.0f}, {0.04f, 0.0f}, false, s);
-    const int blades = 9;
+    const int blades = 8;
     for (int b = 0; b < blades; ++b) {
       const float t = 0.12f + 0.86f * float(b) / float(blades);
       const Vec3 at = root + (Vec3(0, h, 0) + lean * h) * t;
@@ -269,7 +281,7 @@ GeneratedModel MakeKelp() {
       const float len = rng.Range(1.0f, 1.6f), wid = rng.Range(0.26f, 0.38f);
       const size_t firstFace = mb.FaceCount();
       const uint32_t base = uint32_t(mb.VertexCount());
-      const int segs = 6;
+      const int segs = 4;
       for (int i = 0; i <= segs; ++i) {
         const float a = float(i) / float(segs);
         // The blade rises out and then droops along its length.
@@ -307,7 +319,7 @@ GeneratedModel MakeSeaGrass() {
   Rng rng(700);
   const float H = 1.4f;
   MeshBuilder mb;
-  const int blades = 24;
+  const int blades = 16;
   for (int b = 0; b < blades; ++b) {
     const float dir = rng.Range(0, 2 * kPi);
     const Vec3 out(std::cos(dir), 0, std::sin(dir));
@@ -316,7 +328,7 @@ GeneratedModel MakeSeaGrass() {
     const float len = H * rng.Range(0.6f, 1.0f), wid = rng.Range(0.07f, 0.11f), bend = rng.Range(0.15f, 0.45f);
     const size_t firstFace = mb.FaceCount();
     const uint32_t base = uint32_t(mb.VertexCount());
-    const int segs = 6;
+    const int segs = 4;
     for (int i = 0; i <= segs; ++i) {
       const float a = float(i) / float(segs);
       const Vec3 c = root + Vec3(0, len * a, 0) + out * (bend * len * a * a);

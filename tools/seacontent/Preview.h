@@ -35,6 +35,7 @@ class PreviewCanvas {
     fogEnd_ = end;
   }
   void Draw(const PreviewTriangleSet& set);
+  const Mat4& View() const { return view_; }
   Picture ToPicture() const;
 
  private:

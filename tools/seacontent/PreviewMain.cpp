@@ -67,6 +67,12 @@ int SceneViews(const std::string& out, int perSegment) {
   tracks.LoadTracks("", evd.data(), evd.size());
   // Every instance in world space.
   std::vector<PreviewTriangleSet> sets;
+  struct Cull {
+    Vec3 centre;
+    float radius, cullDepth;
+    Vec3 instance;
+  };
+  std::vector<Cull> culls;
   for (const EmpInstance& in : scene.map.instances) {
     Model& m = *models[size_t(in.model)];
     m.FitToHeight(in.height);
@@ -101,8 +107,13 @@ int SceneViews(const std::string& out, int perSegment) {
       }
       set.alphaTest = mesh.alpha;
       sets.push_back(set);
+      culls.push_back({world.Point({mesh.centre[0], mesh.centre[1], mesh.centre[2]}), mesh.radius * m.RadiusScale(),
+                       in.cullDepth, in.position});
     }
   }
+  double sumTris = 0;
+  int views = 0, maxTris = 0, over = 0;
+  std::string maxView;
   for (int k = 0; k < tracks.trackCount; ++k) {
     const CameraTrack& t = tracks.tracks[k];
     if (!t.shot && scene.trackNames[size_t(k)] != "shark") continue;
@@ -122,12 +133,67 @@ int SceneViews(const std::string& out, int perSegment) {
         canvas.SetView({e.x, e.y, e.z}, {a.x, a.y, a.z});
         canvas.SetFog(20, 150);
         canvas.Draw(bottom);
-        for (const PreviewTriangleSet& set : sets) canvas.Draw(set);
+        // What the saver would submit: meshes inside the fixed view cone, bottom cells with a
+        // visible corner.
+        const Mat4& view = canvas.View();
+        int tris = 0;
+        for (size_t i = 0; i < sets.size(); ++i) {
+          const Cull& c = culls[i];
+          if (c.cullDepth >= 0 && std::fabs(view.Point(c.instance).z) > c.cullDepth) continue;
+          const Vec3 v = view.Point(c.centre);
+          const float w = std::fabs(std::trunc(v.z * 1.48256f)) + 1;
+          if (std::fabs(std::trunc(v.x)) < c.radius + w && std::fabs(std::trunc(v.y)) < c.radius + w && v.z > -c.radius &&
+              v.z < c.radius + 140) {
+            tris += int(sets[i].indices.size() / 3);
+            canvas.Draw(sets[i]);
+          }
+        }
+        for (size_t t = 0; t < bottom.positions.size(); t += 6) {
+          bool any = false;
+          for (size_t k = 0; k < 6 && !any; ++k) {
+            const Vec3 q = view.Point(bottom.positions[t + k]);
+            const float limit = std::fabs(q.z * 1.42815f) + 1;
+            any = std::fabs(q.x) < limit && std::fabs(q.y) < limit && q.z > 0 && q.z < 140;
+          }
+          if (any) tris += 2;
+        }
+        if (scene.trackNames[size_t(k)] == "shark") {  // the shark where it swims at this moment
+          for (size_t mi = 0; mi < gen.size(); ++mi) {
+            if (gen[mi].name != "Shark") continue;
+            Model& m = *models[mi];
+            m.FitToHeight(0.95f);
+            m.SetPosition(a.x, a.y, a.z);
+            const gfx::Vec3 b = tracks.PointOn(k, seg, std::max(0.0f, tt - 0.02f));
+            const Mat4 y = Mat4::RotationY(std::atan2(b.z - a.z, b.x - a.x));
+            gfx::Matrix4 rot;
+            std::memcpy(rot.m, y.m, sizeof rot.m);
+            m.SetRotationMatrix(rot);
+            Mat4 world;
+            std::memcpy(world.m, m.WorldMatrix().m, sizeof world.m);
+            for (int i = 0; i < m.MeshCount(); ++i) {
+              PreviewTriangleSet set;
+              for (const MeshVertex& v : m.Mesh(i).gpuVertices) {
+                set.positions.push_back(world.Point({v.x, v.y, v.z}));
+                set.normals.push_back(Normalize(world.Vector({v.nx, v.ny, v.nz})));
+                set.uvs.push_back({v.u, v.v});
+              }
+              for (uint16_t idx : m.Mesh(i).gpuIndices) set.indices.push_back(idx);
+              set.texture = &textures["Shark.jpg"];
+              canvas.Draw(set);
+            }
+          }
+        }
+        sumTris += tris;
+        ++views;
+        if (tris > 30000) ++over;
+        if (tris > maxTris) maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
         char name[256];
         std::snprintf(name, sizeof name, "%s/%s-%02d.png", out.c_str(), scene.trackNames[size_t(k)].c_str(), shot++);
         WriteFile(name, canvas.ToPicture().EncodePng());
       }
   }
+  std::printf("triangles submitted per view: mean %.0f, max %d (%s), %d of %d views above 30000\n", sumTris / views,
+              maxTris, maxView.c_str(), over, views);
   return 0;
 }
 

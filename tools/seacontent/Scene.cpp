@@ -171,8 +171,8 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       in.model = mi;
       in.height = b.Size().y;
       in.group = 0;
-      in.fogStart = 2;
-      in.fogEnd = 45;
+      in.fogStart = 6;
+      in.fogEnd = 70;
       // Positions keep the file's x and z of the box centre relative to `at`.
       in.position = {at.x + b.Centre().x, 30.0f - (hold ? 0.3f : 0.0f) + (b.Centre().y - b.lo.y), at.z + b.Centre().z};
       s.map.instances.push_back(in);
@@ -190,7 +190,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   Rng rng(4321);
   for (int i = 0; i < 16; ++i) {
     const float x = rng.Range(-90, 100), z = rng.Range(-60, 110);
-    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 90, 0.3f);
+    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 60, 0.3f);
   }
   // Seaweed clumps by the rocks and the wreck.
   const struct {
@@ -200,7 +200,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
               {"SeaGrass", 60, 48, 1.6f}, {"SeaGrass", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
               {"SeaGrass", -40, 28, 1.5f}, {"SeaGrass", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
               {"SeaGrass", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},   {"SeaGrass", -6, -66, 1.5f}};
-  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, 100, 0.02f);
+  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 90.0f : 70.0f, 0.02f);
 
   // ---------------------------------------------------------------- tracks
   // Open-water nodes keep at least 3 m above the sand (the interiors' nodes are exact).
@@ -241,7 +241,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                         false, true, {0.35f, 0.16f, 0.12f, 0.12f, 0.2f, 0.4f}, {{3, 15.0f}}));
   // 4. Low over the reef among rocks and kelp.
   add("reef", MakeTrack({{0, 40, 20}, {30, 40, 40}, {50, 47, 74}, {70, 46, 96}, {104, 49, 66}, {96, 54, 30}}, false, true,
-                        {0.3f, 0.25f, 0.2f, 0.25f, 0.3f, 0.4f}, {{2, 10.0f}}));
+                        {0.3f, 0.25f, 0.2f, 0.25f, 0.3f, 0.4f}, {{2, 10.0f}}, {{4, {58, 38, 66}}}));
   // 5. Along the trench, then up its side.
   add("trench", MakeTrack({{-90, 30, -80}, {-50, 22, -100}, {-10, 20, -88}, {30, 22, -100}, {60, 34, -80}, {70, 48, -40}},
                           false, true, {0.35f, 0.4f, 0.3f, 0.35f, 0.3f, 0.3f}));
@@ -249,9 +249,19 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   add("ascent", MakeTrack({{-40, 36, -30}, {-20, 50, -20}, {0, 66, -12}, {10, 80, -8}, {30, 86, 10}}, false, true,
                           {0.25f, 0.3f, 0.3f, 0.25f, 0.3f}, {{3, 10.0f}},
                           {{2, {0, 180, 0}}, {3, shipCentre}}));
-  // 7. Alongside the tang school's loop around the reef.
-  add("school", MakeTrack({{10, 44, 30}, {34, 47, 28}, {60, 50, 48}, {70, 48, 76}, {40, 45, 96}}, false, true,
-                          {0.45f, 0.45f, 0.4f, 0.35f, 0.3f}));
+  // 7. A slow circle around the clownfish over the grass by the reef, looking in: they are in
+  // view for the whole of it, and the tangs' loop passes by.
+  {
+    const Vec3 c{59, 43, 51};
+    std::vector<Vec3> ring;
+    std::map<int, Vec3> look;
+    for (int i = 0; i <= 8; ++i) {
+      const float a = 2 * kPi * float(i) / 8.0f + 0.4f;
+      ring.push_back(c + Vec3(16.0f * std::cos(a), 5.0f + 1.5f * std::sin(2 * a), 16.0f * std::sin(a)));
+      look[i] = c;
+    }
+    add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.25f, 0.2f, 0.22f, 0.25f, 0.3f}, {{4, 8.0f}}, look));
+  }
   // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
   // clownfish over the grass near the reef.
   const int tangLoop = add("tangs", MakeTrack({{20, 44, 40}, {50, 48, 34}, {76, 50, 56}, {68, 48, 90}, {36, 45, 96}, {16, 44, 70}},
@@ -260,9 +270,27 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
                                                     true, false, {0.4f}));
   const int clownLoop = add("clowns", MakeTrack({{56, 43, 44}, {66, 44, 50}, {62, 43, 58}, {52, 42, 54}}, true, false, {0.2f}));
   // The shark's run; each segment's first node names where the camera stands meanwhile.
-  const int sharkTrack = add("shark", MakeTrack({{-110, 44, 60}, {-60, 40, 30}, {-20, 38, 10}, {20, 42, -10}, {60, 46, 10}, {110, 50, 40}},
-                                                false, false, {0.5f},
-                                                {}, {{0, {-62, 36, 44}}, {1, {-28, 34, 0}}, {2, {8, 44, -18}}, {3, {58, 40, -6}}, {4, {84, 52, 28}}}));
+  // The shark's run past the wreck and over the sand towards the reef, in short segments; each
+  // segment's first node names where the camera stands meanwhile: a few metres to the side of
+  // the segment and a little below it, so that the shark comes towards it and passes close.
+  int sharkTrack;
+  {
+    std::vector<Vec3> way;
+    for (int i = 0; i <= 10; ++i) {
+      const float t = float(i) / 10.0f;
+      way.push_back({-110.0f + 210.0f * t, 40.0f + 6.0f * t + 2.0f * std::sin(t * 9.0f), 60.0f - 70.0f * t + 22.0f * std::sin(t * 6.5f)});
+    }
+    std::map<int, Vec3> stands;
+    for (int i = 0; i + 1 < int(way.size()); ++i) {
+      const Vec3 a = way[size_t(i)], b = way[size_t(i + 1)];
+      const Vec3 dir = Normalize(b - a);
+      const Vec3 side = Normalize(Cross(dir, Vec3(0, 1, 0))) * (i % 2 ? -7.0f : 7.0f);
+      Vec3 p = a + (b - a) * 0.6f + side + Vec3(0, -2.5f, 0);
+      p.y = std::max(p.y, ground(p.x, p.z) + 2.0f);
+      stands[i] = p;
+    }
+    sharkTrack = add("shark", MakeTrack(way, false, false, {0.5f}, {}, stands));
+  }
   // Scattered rocks, kelp forests, grass and stones, kept off the camera's paths.
   std::vector<Vec3> path;
   for (size_t k = 0; k < s.tracks.size(); ++k) {
@@ -290,8 +318,8 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       ++i;
     }
   };
-  scatter("Rock3", {60, 0, 70}, 50, 4, 4, 8, 0.8f, 1, -1, 0.12f, 501);
-  scatter("Rock1", {60, 0, 70}, 55, 3, 6, 10, 0.6f, 1, -1, 0.12f, 502);
+  scatter("Rock3", {60, 0, 70}, 50, 2, 4, 8, 0.8f, 1, -1, 0.12f, 501);
+  scatter("Rock1", {60, 0, 70}, 55, 2, 6, 10, 0.6f, 1, -1, 0.12f, 502);
   scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, -1, 0.15f, 503);
   scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, -1, 0.12f, 504);
   // Along both walls of the trench.
@@ -300,14 +328,14 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
     const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
     scatter(i % 3 == 0 ? "Rock1" : (i % 3 == 1 ? "Rock2" : "Rock3"), {x, 0, tz + (i % 2 ? 24.0f : -24.0f)}, 10, 1, 4, 8, 0.8f, 1,
             -1, 0.15f, uint32_t(520 + i));
-    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 2, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, uint32_t(540 + i));
+    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 1, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, uint32_t(540 + i));
   }
-  scatter("Kelp", {55, 0, 70}, 45, 16, 3.5f, 6.0f, 0.3f, 1, 110, 0.02f, 505);
-  scatter("Kelp", {10, 0, -95}, 60, 8, 3.0f, 5.0f, 0.3f, 1, 110, 0.02f, 506);
-  scatter("SeaGrass", {40, 0, 60}, 60, 14, 1.0f, 1.8f, 0.3f, 1, 90, 0.02f, 507);
-  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 90, 0.02f, 508);
-  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 80, 0.3f, 509);
-  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 80, 0.3f, 510);
+  scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 90, 0.02f, 505);
+  scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, 506);
+  scatter("SeaGrass", {40, 0, 60}, 60, 10, 1.0f, 1.8f, 0.3f, 1, 70, 0.02f, 507);
+  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 70, 0.02f, 508);
+  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 60, 0.3f, 509);
+  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 60, 0.3f, 510);
 
   // Schools: one track each, every fish offset from it.
   auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {
@@ -324,13 +352,13 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       s.map.instances.push_back(in);
     }
   };
-  school("FishTang", tangLoop, 12, 0.42f, 2.5f, 71);
-  school("FishSnapper", snapperLoop, 9, 0.30f, 2.2f, 72);
-  school("FishClown", clownLoop, 5, 0.16f, 1.2f, 73);
+  school("FishTang", tangLoop, 12, 0.62f, 3.0f, 71);
+  school("FishSnapper", snapperLoop, 9, 0.45f, 2.8f, 72);
+  school("FishClown", clownLoop, 6, 0.32f, 1.6f, 73);
   {
     EmpInstance in;
     in.model = ModelIndex(models, "Shark");
-    in.height = 0.72f;
+    in.height = 0.95f;
     in.group = 0;
     in.track = sharkTrack;
     in.oneShot = true;

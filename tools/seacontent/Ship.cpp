@@ -74,13 +74,24 @@ Picture HullPicture() {
         }
         if (hy > 3.9f) c = {0.16f, 0.12f, 0.09f, 1};  // the rail
       } else {
-        // Copper sheathing gone green, weed and stains towards the keel.
-        const float plates = Smooth(0.0f, 0.05f, std::fabs(u * 16 - std::floor(u * 16 + 0.5f))) *
-                             Smooth(0.0f, 0.06f, std::fabs(inRow - 0.5f) < 0.45f ? 1.0f : 0.0f);
-        c = MixRgba(Rgba{0.30f, 0.46f, 0.36f, 1}, Rgba{0.52f, 0.42f, 0.26f, 1}, 0.35f * grain);
-        const float weed = Smooth(0.45f, 0.75f, 0.5f + 0.5f * noise.Fbm(u, v, 4, 4));
-        c = MixRgba(c, Rgba{0.22f, 0.30f, 0.16f, 1}, weed * 0.6f);
-        c = {c.r * (0.85f + 0.15f * plates), c.g * (0.85f + 0.15f * plates), c.b * (0.85f + 0.15f * plates), 1};
+        // Copper sheathing gone green: plates of slightly different tone, streaks of patina,
+        // weed and barnacles towards the keel.
+        const float pu = u * 16, pv = row * 1.0f;
+        const int pi = int(std::floor(pu + 0.5f * float(ri & 1))), pj = ri;
+        const uint32_t hsh = uint32_t(pi * 73856093) ^ uint32_t(pj * 19349663);
+        const float tone = 0.86f + 0.22f * float(hsh % 1000u) / 1000.0f;
+        const float edge = std::min(std::fabs(pu + 0.5f * float(ri & 1) - std::floor(pu + 0.5f * float(ri & 1) + 0.5f)),
+                                    std::fabs(pv - std::floor(pv + 0.5f)));
+        const float patina = Smooth(0.35f, 0.65f, 0.5f + 0.5f * noise.Fbm(u * 1.0f, v, 6, 4));
+        c = MixRgba(Rgba{0.55f, 0.38f, 0.22f, 1}, Rgba{0.30f, 0.50f, 0.40f, 1}, 0.45f + 0.55f * patina);
+        const float streak = 0.5f + 0.5f * noise.Fbm(u * 1.0f, v * 0.125f, 32, 2);
+        c = MixRgba(c, Rgba{0.22f, 0.34f, 0.26f, 1}, 0.35f * streak * Smooth(0.55f, 1.0f, v));
+        const float weed = Smooth(0.5f, 0.8f, 0.5f + 0.5f * noise.Fbm(u, v, 4, 4)) * Smooth(0.6f, 0.95f, v);
+        c = MixRgba(c, Rgba{0.24f, 0.32f, 0.15f, 1}, weed * 0.7f);
+        const float k = tone * (edge < 0.04f ? 0.7f : 1.0f);
+        c = {c.r * k, c.g * k, c.b * k, 1};
+        const float barn = noise.Fbm(u * 1.0f, v, 64, 1);
+        if (barn > 0.55f && v > 0.7f) c = {0.70f, 0.68f, 0.60f, 1};
         if (hy > -0.15f) c = {0.85f, 0.82f, 0.74f, 1};  // a pale boot-topping line
       }
       const float s = 0.72f + 0.28f * seam;

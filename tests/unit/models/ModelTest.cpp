@@ -433,3 +433,54 @@ TEST(ModelTest, ReleaseDropsGeometryAndKeepsPlacement) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ModelTest, VectorAndScalarSkinningAgree) {
+  // 60 vertices with one to three links each to three moving, turning joints.
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+  };
+  EmdMesh mesh;
+  mesh.boneLinks.resize(3);
+  for (uint32_t i = 0; i < 60; ++i) {
+    const float n[3] = {next() - 0.5f, next() - 0.5f, next() + 0.1f};
+    mesh.vertices.insert(mesh.vertices.end(), {10 * next(), 10 * next(), 10 * next(), n[0], n[1], n[2]});
+    const int links = 1 + static_cast<int>(i % 3);
+    for (int l = 0; l < links; ++l) mesh.boneLinks[(i + l) % 3].push_back({i, 1.0f / links});
+  }
+  for (uint32_t i = 0; i + 2 < 60; i += 3) mesh.positionIndices.insert(mesh.positionIndices.end(), {i, i + 1, i + 2});
+  std::vector<EsaJoint> joints(3);
+  for (int j = 0; j < 3; ++j) {
+    const float a = 0.4f * (j + 1);
+    joints[j].positions = {{{0, {0, 0, 0, 0}}, {1000, {float(j), 2, -1, 0}}}};
+    joints[j].rotations = {{{0, {0, 0, 0, 1}}, {1000, {std::sin(a), 0, 0, std::cos(a)}}}};
+    joints[j].bind[12] = 0.5f * j;
+  }
+  const std::vector<uint8_t> emd = WriteEmd({}, {mesh}), esa = WriteEsa({{0, 1000}}, joints);
+  Model m;
+  ASSERT_EQ(m.Parse(emd.data(), emd.size()), kModelOk);
+  ASSERT_TRUE(m.GetSkeleton().Load("t.esa", esa.data(), esa.size()));
+  const bool vector = Model::SetVectorSkinning(true);
+  m.SetAnimTime(617);
+  m.SkinVertices();
+  const std::vector<MeshVertex> a = m.Mesh(0).gpuVertices;
+  EXPECT_FALSE(Model::SetVectorSkinning(false));
+  m.SkinVertices();
+  const std::vector<MeshVertex>& b = m.Mesh(0).gpuVertices;
+  Model::SetVectorSkinning(vector);
+  for (size_t i = 0; i < a.size(); ++i) {
+    EXPECT_NEAR(a[i].x, b[i].x, 1e-4) << i;
+    EXPECT_NEAR(a[i].y, b[i].y, 1e-4) << i;
+    EXPECT_NEAR(a[i].z, b[i].z, 1e-4) << i;
+    EXPECT_NEAR(a[i].nx, b[i].nx, 1e-5) << i;
+    EXPECT_NEAR(a[i].ny, b[i].ny, 1e-5) << i;
+    EXPECT_NEAR(a[i].nz, b[i].nz, 1e-5) << i;
+    EXPECT_NEAR(a[i].nx * a[i].nx + a[i].ny * a[i].ny + a[i].nz * a[i].nz, 1.0f, 1e-5) << i;
+  }
+  EXPECT_NE(a[5].x, mesh.vertices[30]);  // really moved
+}
+
+}  // namespace

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "archive/MediaArchive.h"
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
 #include "models/GeometryPool.h"
@@ -21,6 +23,7 @@
 #include "scene/OceanSurface.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
+#include "scene/ViewMatrices.h"
 #include "shell/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
@@ -83,6 +86,28 @@ void Dump(const std::vector<uint32_t>& px, int w, int h, const char* name) {
   std::fclose(f);
 }
 
+// Mean brightness of each 16 x 16 block: the layout of a picture without its fine detail.
+std::vector<double> Blocks(const std::vector<uint32_t>& px, int w, int h) {
+  std::vector<double> out;
+  for (int by = 0; by + 16 <= h; by += 16)
+    for (int bx = 0; bx + 16 <= w; bx += 16) {
+      double sum = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = bx; x < bx + 16; ++x) {
+          const uint32_t p = px[static_cast<size_t>(y) * w + x];
+          sum += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+        }
+      out.push_back(sum / (3.0 * 256));
+    }
+  return out;
+}
+
+double MeanDifference(const std::vector<double>& a, const std::vector<double>& b) {
+  double d = 0;
+  for (size_t i = 0; i < a.size(); ++i) d += std::fabs(a[i] - b[i]);
+  return d / a.size();
+}
+
 constexpr D3DCOLOR kFog = 0xFF0F88C8u;
 
 // The device with the scene's fixed state: fog, stages, projection, a camera under water.
@@ -135,21 +160,12 @@ class Effects : public ::testing::Test {
     LookFrom(camera, 20.0f, 50.0f);
   }
 
-  // A left-handed view from `eye` along yaw and pitch (degrees).
+  // The scene's view from `eye` along yaw and pitch (degrees).
   void LookFrom(const float eye[3], float yaw, float pitch) {
-    const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
-    const float f[3] = {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
-    float u[3] = {-f[1] * f[0], 1.0f - f[1] * f[1], -f[1] * f[2]};
-    const float ul = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
-    for (float& c : u) c /= ul;
-    const float r[3] = {u[1] * f[2] - u[2] * f[1], u[2] * f[0] - u[0] * f[2], u[0] * f[1] - u[1] * f[0]};
-    auto dot = [&](const float* a) { return a[0] * eye[0] + a[1] * eye[1] + a[2] * eye[2]; };
-    D3DMATRIX v = {};
-    v._11 = r[0], v._12 = u[0], v._13 = f[0];
-    v._21 = r[1], v._22 = u[1], v._23 = f[1];
-    v._31 = r[2], v._32 = u[2], v._33 = f[2];
-    v._41 = -dot(r), v._42 = -dot(u), v._43 = -dot(f), v._44 = 1.0f;
-    dev->SetTransform(D3DTS_VIEW, &v);
+    const gfx::Vec3 e{eye[0], eye[1], eye[2]}, d = LookDirection(yaw, pitch);
+    gfx::Matrix4 v;
+    LookAtViewMatrix(&v, e, {e.x + d.x, e.y + d.y, e.z + d.z}, {0.0f, 1.0f, 0.0f});
+    dev->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&v));
   }
 
   int LoadStore(const char* entry) {
@@ -236,6 +252,41 @@ TEST_F(Effects, BothSeaSurfacesLookLikeWaterAndDiffer) {
   EXPECT_GT(Differing(complex, td.ReadBackBuffer(), 8), width * height / 50);
 }
 
+// A missing, unassemblable or refused program leaves the flat sea for the run, with a reason.
+TEST_F(Effects, OceanFallsBackToTheFlatSea) {
+  struct Case {
+    const char* name;
+    const char* vertexText;  // null: missing
+    const char* pixelText;
+    const char* reasonPart;
+  } cases[] = {
+      {"missing vertex program", nullptr, "ps.1.4\nmov r0, v0\n", "missing"},
+      {"vertex program in bad text", "vs.1.1\nfrobnicate r0\n", "ps.1.4\nmov r0, v0\n", "does not assemble"},
+      {"pixel program where the vertex one belongs", "ps.1.4\nmov r0, v0\n", "ps.1.4\nmov r0, v0\n", "refused"},
+      {"missing pixel program", "vs.1.1\nm4x4 oPos, v0, c4\n", nullptr, "missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OceanSurface ocean;
+    std::vector<uint8_t> vsh, psh;
+    if (c.vertexText) vsh.assign(c.vertexText, c.vertexText + std::strlen(c.vertexText));
+    if (c.pixelText) psh.assign(c.pixelText, c.pixelText + std::strlen(c.pixelText));
+    std::string reason;
+    EXPECT_EQ(0, ocean.Build(dev, c.vertexText ? &vsh : nullptr, c.pixelText ? &psh : nullptr, reason));
+    EXPECT_FALSE(ocean.Ready());
+    EXPECT_NE(std::string::npos, reason.find(c.reasonPart)) << reason;
+  }
+  // Through the sea surface of a run: no archive at all, so no programs: the flat sea, SFRender 1.
+  SeaSurface sea;
+  int sfRender = 2;
+  const ArchiveView none{nullptr, 0};
+  EXPECT_EQ(0, sea.Build(dev, none, "", sfRender, nullptr));
+  EXPECT_FALSE(sea.UsesOcean());
+  EXPECT_EQ(1, sfRender);
+  EXPECT_GE(sea.flat.Buffer(), 0);
+  EXPECT_NE(std::string::npos, sea.FallbackReason().find("OceanWater.vsh"));
+}
+
 TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
   static UnderwaterDistortion distortion;
   static FlatSea flat;
@@ -279,6 +330,18 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
   EXPECT_GT(s.stddev, 6.0);  // the picture went through, not a blank target
   const std::vector<uint32_t> c = frame(false), d = frame(false);
   EXPECT_EQ(0, Differing(c, d, 0));
+  // The waving only shifts the picture a little: its layout is that of the direct one, not
+  // turned or mirrored.
+  std::vector<uint32_t> mirrored(c.size()), flipped(c.size());
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      mirrored[y * width + x] = c[y * width + (width - 1 - x)];
+      flipped[y * width + x] = c[(height - 1 - y) * width + x];
+    }
+  const std::vector<double> direct = Blocks(c, width, height);
+  const double same = MeanDifference(Blocks(a, width, height), direct);
+  EXPECT_LT(same, MeanDifference(Blocks(mirrored, width, height), direct) / 2);
+  EXPECT_LT(same, MeanDifference(Blocks(flipped, width, height), direct) / 2);
 }
 
 TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {

@@ -122,6 +122,14 @@ TEST_F(ModelRenderTest, AnAnimatedModelMovesWithItsSkeletonAndStaysLit) {
   }
   EXPECT_GT(brightest, 140u);
   EXPECT_LT(brightest, 215u);
+  // The scalar form of the skinning draws the same picture.
+  const bool vector = Model::SetVectorSkinning(false);
+  m.SetAnimTime(100);
+  const std::vector<uint32_t> scalar = Render(m);
+  Model::SetVectorSkinning(vector);
+  int differ = 0;
+  for (size_t i = 0; i < moved.size(); ++i) differ += ColourDistance(moved[i], scalar[i]) > 8;
+  EXPECT_LE(differ, 4);
 }
 
 }  // namespace
