@@ -5,6 +5,7 @@
 
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+SOAK_MINUTES ?= 30
 CMAKE ?= cmake
 CTEST ?= ctest
 
@@ -30,7 +31,7 @@ build: native win32 win64
 run: win32
 	@bash tests/harness/run-saver.sh
 
-test: build
+test: build dist
 	@bash tests/harness/session.sh bash tests/harness/run-all-tests.sh
 
 gallery: native
@@ -48,6 +49,15 @@ bench: setup win32
 	$(CMAKE) --preset bench >/dev/null
 	$(CMAKE) --build --preset bench -j $(JOBS)
 	@bash tests/harness/run-benchmarks.sh
+
+dist: win32 win64
+	@bash scripts/dist.sh
+
+soak: win32
+	@bash tests/harness/session.sh python3 tests/soak/soak.py --minutes $(SOAK_MINUTES)
+
+repro: setup
+	@bash scripts/repro-check.sh
 
 clean:
 	rm -rf build

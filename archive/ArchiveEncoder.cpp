@@ -371,8 +371,12 @@ struct ArchiveEncoder::Impl {
     std::vector<uint32_t> offsets, ends, pairs;  // pairs[offsets[i], ends[i]) of position first + i
   };
   std::vector<uint32_t> scratch;
-  std::vector<ChainPart> parts;
-  size_t batchBase = 0, batchEnd = 0, partSize = 1;
+  struct Batch {
+    size_t base = 0, end = 0, partSize = 1;
+    std::vector<ChainPart> parts;
+    std::vector<std::thread> pool;
+  };
+  Batch batch, ahead;
   // Chains are searched only this far: the end of the file, or short of the look-ahead while
   // more input is to come (a search there would see a cut-off file).
   size_t batchLimit = 0;
@@ -399,13 +403,17 @@ struct ArchiveEncoder::Impl {
   uint64_t written = 0;
   ArchiveEncoder::Sink sink;
 
+  ~Impl() { settle(true); }
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+
   explicit Impl(const EncoderOptions& o) : opt(o) {
     head.assign(size_t(1) << kHashBits, -1);
     prev.assign(size_t(kChainMask) + 1, -1);
     prev2.assign(size_t(kChainMask) + 1, -1);
     head2.assign(65536, -1);
     threads = o.threads > 0 ? unsigned(o.threads) : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
-    parts.resize(threads);
+
     buf.reserve(kBufferSize);
     hp = buf.data();
   }
@@ -416,8 +424,8 @@ struct ArchiveEncoder::Impl {
     hp = buf.data();
     std::fill(head.begin(), head.end(), -1);
     std::fill(head2.begin(), head2.end(), -1);
+    settle(true);
     inserted = 0;
-    batchBase = batchEnd = 0;
     litCost = 8;
     std::memset(ring, 0, sizeof ring);
     counter = lastDist = lastLen = 0;
@@ -455,6 +463,7 @@ struct ArchiveEncoder::Impl {
     if (avail < kRebaseAt || pos < kKeep) return;
     const size_t shift = (pos - kKeep) & ~size_t(kChainMask);
     if (shift == 0 || bufBase < shift) return;
+    settle(true);
     auto move = [shift](std::vector<int32_t>& v) {
       for (int32_t& x : v) x = (x < 0 || size_t(x) < shift) ? -1 : int32_t(size_t(x) - shift);
     };
@@ -462,7 +471,6 @@ struct ArchiveEncoder::Impl {
     move(head2);
     move(prev);
     move(prev2);
-    batchBase = batchEnd = 0;
     bufBase -= shift;
     avail -= shift;
     pos -= shift;
@@ -472,6 +480,7 @@ struct ArchiveEncoder::Impl {
 
   // Appends input, first dropping history that no distance can reach any more.
   size_t append(const uint8_t* data, size_t n) {
+    settle(false);
     if (buf.size() + n > kBufferSize && pos > bufBase + kKeep) {
       const size_t drop = pos - kKeep - bufBase;
       buf.erase(buf.begin(), buf.begin() + std::ptrdiff_t(drop));
@@ -526,37 +535,35 @@ struct ArchiveEncoder::Impl {
     }
   }
 
-  // Makes the chain matches of [from, to) available; `end` as for bestAt.
-  void prepare(size_t from, size_t to, size_t end) {
-    if (from >= batchBase && to <= batchEnd) return;
-    size_t last = std::max(to, std::min(from + kBatch, batchLimit));
+  // Searches the chains of [from, last) on the batch's threads (joined by finishBatch). Each
+  // part follows the path a parse would likely take (a match's start and the position after
+  // it, then the end of the longer one), so that positions inside matches are not searched;
+  // the parse searches any other position it visits itself.
+  void startBatch(Batch& b, size_t from, size_t last, size_t end) {
     insertUpTo(last);
-    batchBase = from;
-    batchEnd = last;
+    b.base = from;
+    b.end = last;
     const size_t n = last - from;
     const unsigned t = n >= 8192 ? threads : 1;
-    partSize = (n + t - 1) / t;
-    if (partSize == 0) partSize = 1;
-    // Each part follows the path a parse would likely take (a match's start and the position
-    // after it, then the end of the longer one), so that positions inside matches are not
-    // searched; the parse searches any other position it visits itself.
-    auto work = [this, end](ChainPart& part, size_t a, size_t b) {
+    b.partSize = std::max<size_t>(1, (n + t - 1) / t);
+    b.parts.resize(threads);
+    auto work = [this, end](ChainPart& part, size_t a, size_t e) {
       part.first = a;
-      part.offsets.assign(b - a + 1, kUnsearched);
+      part.offsets.assign(e - a + 1, kUnsearched);
+      part.ends.resize(e - a + 1);
       part.pairs.clear();
       auto search = [&](size_t q) -> uint32_t {
-        if (q >= b) return 0;
+        if (q >= e) return 0;
         if (part.offsets[q - a] == kUnsearched) {
           part.offsets[q - a] = uint32_t(part.pairs.size());
           if (end - q >= 3) walkChain(q, end, part.pairs);
-          part.ends.resize(q - a + 1 > part.ends.size() ? q - a + 1 : part.ends.size());
           part.ends[q - a] = uint32_t(part.pairs.size());
         }
         const uint32_t k0 = part.offsets[q - a], k1 = part.ends[q - a];
         return k1 > k0 ? part.pairs[k1 - 1] >> 20 : 0;
       };
       size_t q = a;
-      while (q < b) {
+      while (q < e) {
         const uint32_t l = search(q);
         if (l < 3) {
           ++q;
@@ -566,14 +573,44 @@ struct ArchiveEncoder::Impl {
         q = l1 > l ? q + 1 : q + l;
       }
     };
-    std::vector<std::thread> pool;
-    for (unsigned i = 1; i < t; ++i) {
-      const size_t a = from + partSize * i, b = std::min(last, a + partSize);
-      if (a < b) pool.emplace_back(work, std::ref(parts[i]), a, b);
-      else parts[i].offsets.clear(), parts[i].first = a;
+    for (unsigned i = 0; i < threads; ++i) {
+      const size_t a = from + b.partSize * i, e = std::min(last, a + b.partSize);
+      ChainPart& part = b.parts[i];
+      if (a < e) {
+        b.pool.emplace_back(work, std::ref(part), a, e);
+      } else {
+        part.first = a;
+        part.offsets.clear();
+      }
     }
-    work(parts[0], from, std::min(last, from + partSize));
-    for (std::thread& th : pool) th.join();
+  }
+
+  static void finishBatch(Batch& b) {
+    for (std::thread& th : b.pool) th.join();
+    b.pool.clear();
+  }
+
+  // Waits for the search running ahead (before the input buffer moves); with forget, its
+  // results are dropped too (positions were renumbered).
+  void settle(bool forget) {
+    finishBatch(ahead);
+    if (forget) ahead.base = ahead.end = 0, batch.base = batch.end = 0;
+  }
+
+  // Makes the chain matches of [from, to) available; `end` as for bestAt. The next batch is
+  // searched while the parse works through this one.
+  void prepare(size_t from, size_t to, size_t end) {
+    if (from >= batch.base && to <= batch.end) return;
+    finishBatch(ahead);
+    if (ahead.end > ahead.base && from >= ahead.base && to <= ahead.end) {
+      std::swap(batch, ahead);
+    } else {
+      startBatch(batch, from, std::max(to, std::min(from + kBatch, batchLimit)), end);
+      finishBatch(batch);
+    }
+    ahead.base = ahead.end = 0;
+    const size_t next = batch.end, last = std::min(next + kBatch, batchLimit);
+    if (last > next && last - next >= 4096) startBatch(ahead, next, last, end);
   }
 
   Cand bestAt(size_t p, size_t end) {
@@ -592,7 +629,7 @@ struct ArchiveEncoder::Impl {
     }
     if (avail >= 3) {
       prepare(p, p + 1, end);
-      const ChainPart& part = parts[(p - batchBase) / partSize];
+      const ChainPart& part = batch.parts[(p - batch.base) / batch.partSize];
       const size_t i = p - part.first;
       const uint32_t* first;
       const uint32_t* last;
@@ -861,7 +898,8 @@ struct ArchiveEncoder::Impl {
       }
     }
     pos = p;
-    if (havePending && pending.tokens.size() < kMaxBlockTokens && pending.stats.audio == seg.stats.audio &&
+    if (havePending && pending.tokens.size() + seg.tokens.size() <= kMaxBlockTokens &&
+        pending.stats.audio == seg.stats.audio &&
         pending.stats.channels == seg.stats.channels) {
       Stats merged = pending.stats;
       merged.add(seg.stats);
@@ -873,7 +911,11 @@ struct ArchiveEncoder::Impl {
       }
     }
     sendPending();
-    pending = std::move(seg);
+    // The block's tokens live in one buffer of the largest block's size, never regrown.
+    if (pending.tokens.capacity() < kMaxBlockTokens) pending.tokens.reserve(kMaxBlockTokens);
+    pending.tokens.assign(seg.tokens.begin(), seg.tokens.end());
+    pending.stats = seg.stats;
+    pending.endChannel = seg.endChannel;
     havePending = true;
   }
 
@@ -883,7 +925,7 @@ struct ArchiveEncoder::Impl {
     sinkOk = true;
     written = 0;
     havePending = false;
-    pending = Block();
+    pending.tokens.clear();
     rebase();
   }
 

@@ -122,6 +122,9 @@ void Model::Draw(IDirect3DDevice8* device) {
   D3DMATRIX world;
   std::memcpy(&world, &world_, sizeof world);
   device->SetTransform(D3DTS_WORLD, &world);
+  // The world matrix scales normals with the model; lighting needs them unit length again.
+  const bool scaled = scale_[0] != 1.0f || scale_[1] != 1.0f || scale_[2] != 1.0f;
+  if (scaled) device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 
   GeometryPool& pool = GeometryPool::Instance();
   TextureStore& store = TextureStore::Instance();
@@ -166,5 +169,6 @@ void Model::Draw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  if (scaled) device->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
   device->SetTransform(D3DTS_WORLD, &saved);
 }

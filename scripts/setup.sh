@@ -17,6 +17,7 @@ PACKAGES=(
   libclang-rt-14-dev
   alsa-utils sox
   fonts-dejavu-core
+  nsis
 )
 
 missing=()

@@ -6,10 +6,49 @@
 
 #include "gfx/Image.h"
 
+// Pictures the target takes: a few dozen input bytes may declare millions of pixels, and
+// decoding those costs seconds per input. The product's own limit is not changed by this.
+constexpr uint64_t kFuzzMaxPixels = 256 * 256;
+
+// Width x height a JPEG's first frame header declares, from offset i (0 when none is found).
+uint64_t jpegPixels(const uint8_t* d, size_t n, size_t i) {
+  while (i + 4 <= n) {
+    if (d[i] != 0xFF) return 0;
+    const uint8_t m = d[i + 1];
+    if (m == 0xFF) {
+      ++i;
+      continue;
+    }
+    const size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+      if (i + 9 > n) return 0;
+      return uint64_t(d[i + 5] << 8 | d[i + 6]) * uint64_t(d[i + 7] << 8 | d[i + 8]);
+    }
+    if (len < 2) return 0;
+    i += 2 + len;
+  }
+  return 0;
+}
+
+// The size a picture's header declares, read here without the decoder: JPEG (after any fill
+// bytes), BMP, and otherwise the TGA header's fields.
+uint64_t declaredPixels(const uint8_t* d, size_t n) {
+  size_t i = 0;
+  while (i + 1 < n && d[i] == 0xFF && d[i + 1] == 0xFF) ++i;
+  if (i + 1 < n && d[i] == 0xFF && d[i + 1] == 0xD8) return jpegPixels(d, n, i + 2);
+  auto le32 = [d](size_t o) { return int64_t(int32_t(uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24)); };
+  if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+    const int64_t w = le32(18), h = le32(22);
+    return uint64_t(w < 0 ? -w : w) * uint64_t(h < 0 ? -h : h);
+  }
+  if (n >= 16) return uint64_t(d[12] | d[13] << 8) * uint64_t(d[14] | d[15] << 8);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (declaredPixels(data, size) > kFuzzMaxPixels) return 0;
   gfx::Image image;
   if (!gfx::DecodeImage(data, size, image)) return 0;
-  if (static_cast<uint64_t>(image.width) * image.height > 1024 * 1024) return 0;
   const gfx::TextureLayout layout = gfx::PlanTextureLayout(image, 0, 0, 0, gfx::PixelFormat::Unknown);
   gfx::Image level = gfx::ResizeImage(image, static_cast<int>(layout.width), static_cast<int>(layout.height));
   std::vector<uint8_t> buffer;
