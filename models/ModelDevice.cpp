@@ -11,11 +11,12 @@
 #include "archive/MediaResource.h"
 #include "models/GeometryPool.h"
 #include "models/Model.h"
+#include "resources/ResourceIds.h"
 #include "shell/TextureStore.h"
 
 namespace {
 
-constexpr int kSceneArchive = 453;
+constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& out) {
   if (name == nullptr) return false;
