@@ -29,6 +29,15 @@ const D3DMATRIX& AsD3D(const gfx::Matrix4& m) { return reinterpret_cast<const D3
 
 constexpr gfx::Vec3 kSunPoint{0.0f, 180.0f, 0.0f};
 
+// One line for a debugger (and Wine's debugstr channel) naming the shot that starts now.
+void ReportShot(const char* what, const Shot* shot) {
+  if (!shot) return;
+  char line[64];
+  wsprintfA(line, "%s: %s %d\n", what, shot->kind == FollowShot ? "follow" : "track",
+            static_cast<int>(shot->index));
+  OutputDebugStringA(line);
+}
+
 }  // namespace
 
 SeaSceneApp::SeaSceneApp() {
@@ -233,8 +242,12 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
     CapturePass(device);
     fade.Reset();
   };
-  shots.onStarted = [this](gfx::Vec3 start) { rays.Start(start.x, start.y, start.z); };
+  shots.onStarted = [this](gfx::Vec3 start) {
+    rays.Start(start.x, start.y, start.z);
+    ReportShot("shot change", shots.Playing());
+  };
   shots.Begin(tracks, map.instances(), map.instanceCount());
+  ReportShot("first shot", shots.Playing());
 
   const gfx::Vec3& eye = shots.camera.position;
   rays.SetRespawn(true);

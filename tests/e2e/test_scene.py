@@ -1,6 +1,6 @@
 """The sea scene as a user sees it with the shipped defaults: after the loading picture the scene
-flies on, drawn under the fog colour, without errors from Wine's Direct3D, and a run writes no
-scene settings of its own."""
+flies on, drawn under the fog colour, from one shot to the next, without errors from Wine's
+Direct3D, and a run writes no scene settings of its own."""
 
 import re
 import subprocess
@@ -12,7 +12,12 @@ import vellmar_harness as h
 SAVER_CLASS = "KV D3D SS"
 W, H = 1024, 768
 FOG = (15, 136, 200)
-SAMPLE_SECONDS = 45.0
+SAMPLE_SECONDS = 60.0
+# The saver names each shot it starts on the debug output, which Wine's debugstr channel shows.
+SHOT_LINE = re.compile(r"debugstr:.*(first shot|shot change): (track|follow) (\d+)")
+# The longest shot of the shipped scene lasts some 74 s; with a margin, the bound for the first
+# shot to end when it has not within the sampling.
+LONGEST_SHOT_SECONDS = 85.0
 
 
 def setUpModule():
@@ -34,11 +39,13 @@ class SceneFlightTest(h.SaverTestCase):
     settings = {}  # no stored values at all: the shipped defaults
 
     def test_scene_flies_under_the_fog_and_writes_no_settings(self):
-        run = self.s.start_saver("/s")
+        run = self.s.start_saver("/s", env={"WINEDEBUG": "fixme-all,+debugstr"})
         self.assertIsNotNone(run.wait_window(cls=SAVER_CLASS, timeout=30),
                              "no saver window\n" + run.output()[-2000:])
         first = h.wait_until(lambda: h.is_scene_frame(self.s.screenshot("first.png"), W, H), 30, 0.25)
         self.assertTrue(first, "no scene frame after the loading picture")
+        # The first shot began at the latest with the first scene frame.
+        first_seen = time.monotonic()
         shots, small = [], []
         start = time.monotonic()
         while time.monotonic() - start < SAMPLE_SECONDS:
@@ -49,6 +56,15 @@ class SceneFlightTest(h.SaverTestCase):
                            check=True, timeout=60)
             small.append(thumb)
             time.sleep(1.0)
+        # The first shot ends and the next one starts: without a fixed guess of when, the end of
+        # the sampling or else the longest shot's time after the first shot began.
+        def shot_lines():
+            return [m.group(1, 2, 3) for m in map(SHOT_LINE.search, run.output().splitlines()) if m]
+        first_shots = [l for l in shot_lines() if l[0] == "first shot"]
+        self.assertEqual(len(first_shots), 1, "no first shot named\n" + run.output()[-2000:])
+        changes = h.wait_until(lambda: [l for l in shot_lines() if l[0] == "shot change"],
+                               max(0.0, first_seen + LONGEST_SHOT_SECONDS - time.monotonic()), 0.5)
+        self.assertTrue(changes, f"no shot change after {first_shots[0][1:]}\n" + run.output()[-2000:])
         self.assertTrue(run.running(), "the saver ended during the flight")
         self.assertGreaterEqual(len(shots), 8)
         # Every sample is the scene: the underwater picture with the clock.
