@@ -58,6 +58,13 @@ function(vellmar_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
 endfunction()
 
+# A static library whose users find its headers under `root` only (see vellmar_subsystem).
+function(_vellmar_layered_library name root)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
+  target_include_directories(${name} PUBLIC ${root} ${VELLMAR_GENERATED_DIR})
+endfunction()
+
 # vellmar_fuzzer(NAME SOURCE LIBS...): a libFuzzer target (fuzz preset, clang), and in the
 # other native builds a replay program, registered as a test, that runs the same entry point
 # once over every file of its corpus tests/data/fuzz/NAME.
@@ -100,12 +107,33 @@ endfunction()
 # The archive password for build-time programs, as a file (never on a command line).
 set(VELLMAR_PASSWORD_FILE "${CMAKE_BINARY_DIR}/archive-password.txt")
 
-# vellmar_subsystem(NAME): the sources of the current folder (not its sub-folders) as two
-# static libraries. NAME holds the portable files and is built by every preset; NAME_win holds
-# the files that include a Windows or Direct3D header directly (windows.h, d3d8.h, ...) and is
-# built only for Windows. Extra libraries to link follow LIBS (portable) and WIN_LIBS.
+# A layer's include root: a folder of the build tree holding links to the given source
+# folders, so that "folder/File.h" is found for those folders and for no other.
+function(_vellmar_layer_root out name)
+  set(_root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${_root})
+  foreach(folder ${ARGN})
+    if(NOT EXISTS ${_root}/${folder})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${_root}/${folder} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${_root} PARENT_SCOPE)
+endfunction()
+
+# vellmar_subsystem(NAME [LAYERED] [LIBS ...] [WIN_LIBS ...] [EXCLUDE ...] [HEADERS ...]): the
+# sources of the current folder (not its sub-folders) as two static libraries. NAME holds the
+# portable files and is built by every preset; NAME_win holds the files that include a Windows
+# or Direct3D header directly (windows.h, d3d8.h, ...) and is built only for Windows. LIBS names
+# the subsystems it uses (their Windows halves come along), WIN_LIBS extra Windows libraries.
+# A LAYERED subsystem sees the headers of its own folder, of the folders in HEADERS and of the
+# subsystems in LIBS (and theirs), nothing else: an include of a subsystem it does not name, or
+# of one above it, fails to compile. The others see the whole source tree.
 function(vellmar_subsystem name)
-  cmake_parse_arguments(S "" "" "LIBS;WIN_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(S "LAYERED" "" "LIBS;WIN_LIBS;EXCLUDE;HEADERS" ${ARGN})
+  if(S_LAYERED)
+    file(RELATIVE_PATH _folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    _vellmar_layer_root(_root ${name} ${_folder} ${S_HEADERS})
+  endif()
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(_portable)
   set(_win)
@@ -125,12 +153,20 @@ function(vellmar_subsystem name)
   if(NOT _portable)
     set(_portable ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  vellmar_library(${name} ${_portable})
+  if(S_LAYERED)
+    _vellmar_layered_library(${name} ${_root} ${_portable})
+  else()
+    vellmar_library(${name} ${_portable})
+  endif()
   if(S_LIBS)
     target_link_libraries(${name} PUBLIC ${S_LIBS})
   endif()
   if(WIN32 AND _win)
-    vellmar_library(${name}_win ${_win})
+    if(S_LAYERED)
+      _vellmar_layered_library(${name}_win ${_root} ${_win})
+    else()
+      vellmar_library(${name}_win ${_win})
+    endif()
     target_link_libraries(${name}_win PUBLIC ${name} ${S_WIN_LIBS})
     # The Windows half of every subsystem named in LIBS comes along.
     foreach(_dep ${S_LIBS})

@@ -8,10 +8,16 @@ if(NOT TARGET gtest)
 endif()
 include(GoogleTest)
 
-# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value]): one
-# GoogleTest binary, its cases discovered by CTest.
+# Slots of the Wine test desktop; must match tests/harness/wine-desktop.json.
+set(VELLMAR_DESKTOP_SLOTS 8)
+
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value] [WHOLE_DESKTOP]):
+# one GoogleTest binary, its cases discovered by CTest. Under Wine every case takes one slot of
+# the test desktop (tests/harness/wine-desktop.json, used by run-all-tests.sh), so cases with
+# windows and devices run side by side; WHOLE_DESKTOP cases (full-screen runs, which lose their
+# activation to any other window) take every slot and run alone.
 function(vellmar_test name)
-  cmake_parse_arguments(T "" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_DESKTOP" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -28,6 +34,13 @@ function(vellmar_test name)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND _props ENVIRONMENT "${T_ENVIRONMENT}")  # one variable: lists are not kept together
+  endif()
+  if(WIN32)
+    if(T_WHOLE_DESKTOP)
+      list(APPEND _props RESOURCE_GROUPS "desktop:${VELLMAR_DESKTOP_SLOTS}")
+    else()
+      list(APPEND _props RESOURCE_GROUPS "desktop:1")
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_props})
 endfunction()

@@ -7,18 +7,20 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/FormatCodes.h"
+
 namespace gfx {
 
 // Pixel layouts by their Direct3D 8 format codes (the values of D3DFORMAT).
 enum class PixelFormat : uint32_t {
-  Unknown = 0,
-  A8R8G8B8 = 21,
-  X8R8G8B8 = 22,
-  R5G6B5 = 23,
-  X1R5G5B5 = 24,
-  A1R5G5B5 = 25,
-  A4R4G4B4 = 26,
-  X4R4G4B4 = 30,
+  Unknown = kFmtUnknown,
+  A8R8G8B8 = kFmtA8R8G8B8,
+  X8R8G8B8 = kFmtX8R8G8B8,
+  R5G6B5 = kFmtR5G6B5,
+  X1R5G5B5 = kFmtX1R5G5B5,
+  A1R5G5B5 = kFmtA1R5G5B5,
+  A4R4G4B4 = kFmtA4R4G4B4,
+  X4R4G4B4 = kFmtX4R4G4B4,
 };
 
 // Bytes per pixel of a layout we can write, 0 for any other.

@@ -54,26 +54,11 @@ Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn
   return out;
 }
 
-namespace {
 
-Vector3 Subtract(const Vector3& a, const Vector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-float Dot(const Vector3& a, const Vector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-// A zero vector stays zero.
-Vector3 Normalise(const Vector3& v) {
-  const float length = std::sqrt(Dot(v, v));
-  if (length == 0.0f) return {0.0f, 0.0f, 0.0f};
-  return {v.x / length, v.y / length, v.z / length};
-}
-
-}  // namespace
-
-Matrix4* MatrixLookAtLH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up) {
-  const Vector3 zAxis = Normalise(Subtract(*at, *eye));
-  const Vector3 xAxis = Normalise(Cross(*up, zAxis));
-  const Vector3 yAxis = Cross(zAxis, xAxis);
+Matrix4* MatrixLookAtLH(Matrix4* out, const Vec3* eye, const Vec3* at, const Vec3* up) {
+  const Vec3 zAxis = Normalised(*at - *eye);
+  const Vec3 xAxis = Normalised(Cross(*up, zAxis));
+  const Vec3 yAxis = Cross(zAxis, xAxis);
   *out = Matrix4{{
       {xAxis.x, yAxis.x, zAxis.x, 0.0f},
       {xAxis.y, yAxis.y, zAxis.y, 0.0f},

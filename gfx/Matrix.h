@@ -2,6 +2,7 @@
 // 4 x 4 float matrices in the row-vector convention (a point is the row vector v, transformed
 // as v * M; translation in the fourth row), laid out as Direct3D's D3DMATRIX: 16 floats, row
 // by row. Portable replacements for the D3DX 8 matrix helpers the scene uses.
+#include "gfx/Vector.h"
 
 namespace gfx {
 
@@ -14,9 +15,6 @@ struct Quaternion {
   float x, y, z, w;
 };
 
-struct Vector3 {
-  float x, y, z;
-};
 
 // out = a * b (a's transform first, then b's). out may be a or b. Returns out.
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b);
@@ -40,6 +38,6 @@ Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn
 // direction: the eye lands on the origin, the view direction on +z, up on +y (as far as it is
 // perpendicular to the view direction) and +x on the right. When eye equals at or up is parallel
 // to the view direction the axes concerned are zero vectors (no NaN). Returns out.
-Matrix4* MatrixLookAtLH(Matrix4* out, const Vector3* eye, const Vector3* at, const Vector3* up);
+Matrix4* MatrixLookAtLH(Matrix4* out, const Vec3* eye, const Vec3* at, const Vec3* up);
 
 }  // namespace gfx

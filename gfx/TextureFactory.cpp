@@ -7,6 +7,18 @@
 
 #include "gfx/Image.h"
 
+// The portable list of format codes agrees with Direct3D's own.
+namespace {
+constexpr bool SameCode(int32_t ours, D3DFORMAT theirs) { return ours == static_cast<int32_t>(theirs); }
+static_assert(SameCode(kFmtR8G8B8, D3DFMT_R8G8B8) && SameCode(kFmtA8R8G8B8, D3DFMT_A8R8G8B8) &&
+                  SameCode(kFmtX8R8G8B8, D3DFMT_X8R8G8B8) && SameCode(kFmtR5G6B5, D3DFMT_R5G6B5) &&
+                  SameCode(kFmtX1R5G5B5, D3DFMT_X1R5G5B5) && SameCode(kFmtA1R5G5B5, D3DFMT_A1R5G5B5) &&
+                  SameCode(kFmtA4R4G4B4, D3DFMT_A4R4G4B4) && SameCode(kFmtX4R4G4B4, D3DFMT_X4R4G4B4) &&
+                  SameCode(kFmtD32, D3DFMT_D32) && SameCode(kFmtD24X8, D3DFMT_D24X8) &&
+                  SameCode(kFmtD16, D3DFMT_D16),
+              "format codes differ from d3d8.h");
+}  // namespace
+
 namespace gfx {
 namespace {
 
@@ -149,6 +161,23 @@ HRESULT CreateTexture(IDirect3DDevice8* device, UINT width, UINT height, UINT mi
   if (tex == nullptr) return E_FAIL;
   *texture = tex;
   return D3D_OK;
+}
+
+HRESULT CreatePictureTexture(IDirect3DDevice8* device, const void* data, UINT size,
+                             UINT fallbackSide, D3DFORMAT fallbackFormat,
+                             IDirect3DTexture8** texture, TextureCreateFunction create) {
+  if (texture == nullptr) return D3DERR_INVALIDCALL;
+  *texture = nullptr;
+  if (create == nullptr) create = CreateTextureFromFileInMemoryEx;
+  HRESULT hr = create(device, data, size, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, kDefault,
+                      kDefault, 0, nullptr, nullptr, texture);
+  if (SUCCEEDED(hr) && *texture != nullptr) return hr;
+  *texture = nullptr;
+  hr = create(device, data, size, fallbackSide, fallbackSide, 0, 0, fallbackFormat,
+              D3DPOOL_MANAGED, kDefault, kDefault, 0, nullptr, nullptr, texture);
+  if (SUCCEEDED(hr) && *texture != nullptr) return hr;
+  *texture = nullptr;
+  return FAILED(hr) ? hr : E_FAIL;
 }
 
 }  // namespace gfx

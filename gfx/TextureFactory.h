@@ -34,6 +34,20 @@ HRESULT CreateTextureFromFileInMemoryEx(IDirect3DDevice8* device, const void* da
                                         DWORD mipFilter, D3DCOLOR colorKey, ImageInfo* info,
                                         PALETTEENTRY* palette, IDirect3DTexture8** texture);
 
+// The signature of CreateTextureFromFileInMemoryEx, for callers that let tests replace it.
+using TextureCreateFunction = HRESULT (*)(IDirect3DDevice8*, const void*, UINT, UINT, UINT, UINT,
+                                          DWORD, D3DFORMAT, D3DPOOL, DWORD, DWORD, D3DCOLOR,
+                                          ImageInfo*, PALETTEENTRY*, IDirect3DTexture8**);
+
+// A picture as a texture the way the saver loads all its pictures: first at the picture's own
+// size and format (full mip chain, usage 0, managed pool, default filters, no colour key); when
+// the device refuses that, once more at fallbackSide x fallbackSide in fallbackFormat. *texture
+// is null unless a try succeeded. Returns the result of the last try.
+HRESULT CreatePictureTexture(IDirect3DDevice8* device, const void* data, UINT size,
+                             UINT fallbackSide, D3DFORMAT fallbackFormat,
+                             IDirect3DTexture8** texture,
+                             TextureCreateFunction create = CreateTextureFromFileInMemoryEx);
+
 // The plain variant: the picture's size and format, a full chain, the managed pool.
 HRESULT CreateTextureFromFileInMemory(IDirect3DDevice8* device, const void* data, UINT size,
                                       IDirect3DTexture8** texture);

@@ -16,6 +16,20 @@ void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
   device_->GetViewport(&viewport_);
 }
 
+void GeometryPool::ReleaseAll() {
+  for (int i = 0; i < vertexCount_; ++i) {
+    if (vertices_[i].buffer) vertices_[i].buffer->Release();
+    vertices_[i] = VertexEntry();
+  }
+  for (int i = 0; i < indexCount_; ++i) {
+    if (indices_[i].buffer) indices_[i].buffer->Release();
+    indices_[i] = IndexEntry();
+  }
+  vertexCount_ = 0;
+  indexCount_ = 0;
+  device_ = nullptr;
+}
+
 int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
   return CreateVertexBufferWithUsage(formatCode, vertexCount, D3DUSAGE_WRITEONLY);
 }

@@ -2,7 +2,7 @@
 // The process-wide table of vertex and index buffers. Objects hold integer handles (0-based,
 // in creation order, never reused; vertex and index handles are separate number spaces) and
 // the pool creates, locks, fills and binds the Direct3D 8 buffers behind them. Buffers stay
-// until the process ends. Handles out of range are ignored (Lock* give null); creating beyond
+// until ReleaseAll, which the shell calls before it releases the device. Handles out of range are ignored (Lock* give null); creating beyond
 // the 10000 entries of a table, or before AttachDevice, gives -1.
 #include <windows.h>
 #include <d3d8.h>
@@ -20,6 +20,9 @@ class GeometryPool {
   static GeometryPool& Instance();
 
   void AttachDevice(IDirect3DDevice8* device);
+  // Releases every buffer and forgets every entry and the device (each buffer holds a
+  // reference on its device). Handles given out before are out of range afterwards.
+  void ReleaseAll();
   int CreateVertexBuffer(DWORD formatCode, UINT vertexCount);
   // A buffer rewritten by the CPU while in use (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, default
   // pool), to be locked with D3DLOCK_DISCARD or D3DLOCK_NOOVERWRITE.

@@ -38,8 +38,9 @@
 // distance, binds textures only when the material changes, and draws opaque meshes, then
 // alpha-textured ones with alpha test and blending; the alpha states are set and reset also
 // when the model has no alpha mesh, and the device's world transform is restored. The world
-// matrix carries the model's scale, so lit models need D3DRS_NORMALIZENORMALS on, or the
-// device's normals come out scaled with them (a model sized up looks unlit).
+// matrix carries the model's scale, which would scale the lit normals with it (a model sized
+// up would look unlit): a scaled model is drawn with D3DRS_NORMALIZENORMALS on, and turns it
+// off again afterwards.
 #include <cstddef>
 #include <cstdint>
 #include <string>

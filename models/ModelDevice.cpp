@@ -11,11 +11,12 @@
 #include "archive/MediaResource.h"
 #include "models/GeometryPool.h"
 #include "models/Model.h"
+#include "resources/ResourceIds.h"
 #include "shell/TextureStore.h"
 
 namespace {
 
-constexpr int kSceneArchive = 453;
+constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
 
 bool ReadWholeFile(const char* name, std::vector<uint8_t>& out) {
   if (name == nullptr) return false;
@@ -122,6 +123,9 @@ void Model::Draw(IDirect3DDevice8* device) {
   D3DMATRIX world;
   std::memcpy(&world, &world_, sizeof world);
   device->SetTransform(D3DTS_WORLD, &world);
+  // The world matrix scales normals with the model; lighting needs them unit length again.
+  const bool scaled = scale_[0] != 1.0f || scale_[1] != 1.0f || scale_[2] != 1.0f;
+  if (scaled) device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 
   GeometryPool& pool = GeometryPool::Instance();
   TextureStore& store = TextureStore::Instance();
@@ -166,5 +170,6 @@ void Model::Draw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  if (scaled) device->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
   device->SetTransform(D3DTS_WORLD, &saved);
 }

@@ -8,7 +8,7 @@
 #include "shell/ConfigDialogRules.h"
 #include "shell/SaverApp.h"
 #include "shell/SettingsStore.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 #include "text/DialogTexts.h"
 #include "text/LanguageTable.h"
 

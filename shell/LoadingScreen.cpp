@@ -23,23 +23,15 @@ const char* const kGlyphEntryNames[15] = {
 
 namespace {
 
+// The loading pictures fall back to 128 x 128 in R5G6B5; without a texture the quad is drawn
+// untextured.
 IDirect3DTexture8* PictureTexture(IDirect3DDevice8* device, HMODULE module, int id) {
   const ResourceData bytes = findResourceData(id, RT_VELLMAR_CUSTOM, module);
   if (bytes.empty()) return nullptr;
-  const UINT size = static_cast<UINT>(bytes.size);
   IDirect3DTexture8* texture = nullptr;
-  if (SUCCEEDED(gfx::CreateTextureFromFileInMemoryEx(
-          device, bytes.data, size, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, gfx::kDefault,
-          gfx::kDefault, 0, nullptr, nullptr, &texture))) {
-    return texture;
-  }
-  texture = nullptr;
-  if (SUCCEEDED(gfx::CreateTextureFromFileInMemoryEx(
-          device, bytes.data, size, 128, 128, 0, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, gfx::kDefault,
-          gfx::kDefault, 0, nullptr, nullptr, &texture))) {
-    return texture;
-  }
-  return nullptr;
+  gfx::CreatePictureTexture(device, bytes.data, static_cast<UINT>(bytes.size), 128, D3DFMT_R5G6B5,
+                            &texture);
+  return texture;
 }
 
 }  // namespace

@@ -4,18 +4,7 @@
 // type from the user's settings.
 #include <cstdint>
 
-// Direct3D 8 format codes used by the catalog.
-enum : int32_t {
-  kFmtR8G8B8 = 20,
-  kFmtA8R8G8B8 = 21,
-  kFmtX8R8G8B8 = 22,
-  kFmtR5G6B5 = 23,
-  kFmtX1R5G5B5 = 24,
-  kFmtA1R5G5B5 = 25,
-  kFmtD32 = 71,
-  kFmtD24X8 = 77,
-  kFmtD16 = 80,
-};
+#include "base/FormatCodes.h"
 
 struct ModeInfo {
   uint32_t width;

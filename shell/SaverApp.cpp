@@ -11,7 +11,7 @@
 #include "shell/LoadingScreen.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 #include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 
@@ -120,7 +120,7 @@ HRESULT SaverApp::LoadSceneTextures(IDirect3DDevice8*) { return 0; }
 HRESULT SaverApp::FrameMove(IDirect3DDevice8* dev, float) {
   if (!dev) return E_FAIL;
   // Eye at (0, 0, -1) looking at the origin with y up.
-  const gfx::Vector3 eye{0.0f, 0.0f, -1.0f}, at{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
+  const gfx::Vec3 eye{0.0f, 0.0f, -1.0f}, at{0.0f, 0.0f, 0.0f}, up{0.0f, 1.0f, 0.0f};
   gfx::Matrix4 view;
   dev->SetTransform(D3DTS_VIEW, AsD3D(*gfx::MatrixLookAtLH(&view, &eye, &at, &up)));
   return 0;
@@ -208,6 +208,9 @@ int SaverApp::Run() {
       // modes go on and report the missing window at device creation.
       if (mode == Preview && !mainWindow) break;
       RunLoop();
+      // A run that ended by its window's close (the test window's close box) has not shut
+      // down yet: the device and what it holds are released here, as after a close request.
+      if (device) Shutdown();
       if (mainWindow && IsWindow(mainWindow)) DestroyWindow(mainWindow);
       mainWindow = nullptr;
       break;

@@ -16,6 +16,18 @@
 
 class SaverApp;
 
+// The platform functions of a run that tests replace with stand-ins (before Startup): the
+// frame clock, the timer period, the system's saver flag and the version query.
+struct RunFunctions {
+  DWORD(WINAPI* clock)();                                      // timeGetTime
+  UINT(WINAPI* beginTimerPeriod)(UINT);                        // timeBeginPeriod
+  UINT(WINAPI* endTimerPeriod)(UINT);                          // timeEndPeriod
+  BOOL(WINAPI* systemParametersInfo)(UINT, UINT, PVOID, UINT);  // SystemParametersInfoA
+  BOOL(WINAPI* getVersion)(LPOSVERSIONINFOA);                  // GetVersionExA
+};
+
+RunFunctions SystemRunFunctions();
+
 // The process-wide pointer to the application object, set by its constructor.
 extern SaverApp* g_saverApp;
 
@@ -74,6 +86,7 @@ class SaverApp {
   // How the run reaches the platform; tests may replace these before Startup.
   Direct3DCreate8Fn direct3DCreate = nullptr;
   DisplayFunctions displayFunctions{};
+  RunFunctions runFunctions = SystemRunFunctions();
 
   // State.
   bool stopRequested = false;
@@ -100,7 +113,8 @@ class SaverApp {
   int32_t frameParity = 1;
   int32_t framesLastSecond = 0;
   int32_t frameCounter = 0;
-  float lastFrameTime = 0.0f;
+  // The frame clock's reading at the last frame (milliseconds, wraps after 49.7 days).
+  uint32_t lastFrameTime = 0;
   HBITMAP previewBitmap = nullptr;
   int32_t mouseMoveBudget = 30;
   D3DPRESENT_PARAMETERS presentParams = {};
@@ -112,6 +126,16 @@ class SaverApp {
 
   // The factory defaults, kept for "Restore Defaults".
   SaverSettings defaultSettings;
+
+  // What the run holds of the system, each given back on every way out of the run: the 1 ms
+  // timer period, and on Windows 9x the flag that a password-protected saver runs (it keeps
+  // Alt+Tab and Ctrl+Alt+Del from leaving the saver past the password dialog).
+  bool timerPeriodHeld = false;
+  bool saverRunningFlagSet = false;
+  void ReleaseSystemState();
+
+  // What the device's last Release returned in Shutdown: 0 when nothing else held it.
+  ULONG deviceReferencesLeft = 0;
 
  protected:
   // SelectMode with the settings' mode, the selection copied back, the dialog's lists filled.

@@ -3,7 +3,9 @@
 
 #include "shell/SaverApp.h"
 
+#include "models/GeometryPool.h"
 #include "resources/ResourceIds.h"
+#include "shell/FrameClock.h"
 #include "shell/GammaRamp.h"
 #include "shell/LoadingScreen.h"
 #include "shell/TextureStore.h"
@@ -70,6 +72,17 @@ HRESULT SaverApp::CreateSaverWindows() {
 }
 
 HRESULT SaverApp::RunLoop() {
+  // Sleep(2) below means 2 ms only with a 1 ms timer period; the default tick of 15.6 ms
+  // would cap the frame rate near 64 and slow the handling of input.
+  if (runFunctions.beginTimerPeriod && runFunctions.beginTimerPeriod(1) == TIMERR_NOERROR)
+    timerPeriodHeld = true;
+  // Whatever way the loop ends (shutdown, a preview whose host went away, a failed device),
+  // what the run holds of the system goes back.
+  struct GiveBack {
+    SaverApp& app;
+    ~GiveBack() { app.ReleaseSystemState(); }
+  } giveBack{*this};
+
   PreparePasswordCheck();
 
   if (mode != Preview) {
@@ -88,7 +101,7 @@ HRESULT SaverApp::RunLoop() {
     CreateSceneObjects(device);
     LoadSceneTextures(device);
     StartScene();
-    lastFrameTime = static_cast<float>(timeGetTime());
+    lastFrameTime = runFunctions.clock();
   }
 
   SetTimer(mainWindow, kFrameCountTimer, 1000, nullptr);
@@ -109,9 +122,10 @@ HRESULT SaverApp::RunLoop() {
 
 HRESULT SaverApp::FrameStep() {
   if (!device) return E_FAIL;
-  const float now = static_cast<float>(timeGetTime());
-  const float elapsed = now - lastFrameTime;
-  lastFrameTime = static_cast<float>(timeGetTime());
+  // One reading per frame: the time between frames is counted once and none is lost.
+  const uint32_t now = runFunctions.clock();
+  const float elapsed = FrameElapsedMs(now, lastFrameTime);
+  lastFrameTime = now;
   if (device->TestCooperativeLevel() == D3D_OK) {
     FrameMove(device, elapsed);
     Render(device);
@@ -189,7 +203,7 @@ int SaverApp::RequestClose() {
       SetCursor(nullptr);
       mouseMoveBudget = 0;
       frameParity = 1;
-      lastFrameTime = static_cast<float>(timeGetTime());
+      lastFrameTime = runFunctions.clock();
       return 0;
     }
   }
@@ -211,13 +225,36 @@ void SaverApp::Shutdown() {
   }
   TextureStore::Instance().ReleaseAll();
   DeleteSceneObjects();
-  if (device) device->Release();
+  if (device) {
+    // Every resource holds a reference on its device, and the device holds what is bound to
+    // it: unbind everything, release the buffers, then the device is really destroyed here.
+    for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+    for (UINT stream = 0; stream < 16; ++stream) device->SetStreamSource(stream, nullptr, 0);
+    device->SetIndices(nullptr, 0);
+    GeometryPool::Instance().ReleaseAll();
+    deviceReferencesLeft = device->Release();
+    if (deviceReferencesLeft != 0) logger.Write("Direct3D device still referenced at shutdown.");
+  }
   device = nullptr;
   catalog.ReleaseDirect3D();
   KillTimer(mainWindow, kFrameCountTimer);
   if (passwordModule) FreeLibrary(passwordModule);
   passwordModule = nullptr;
   verifyPassword = nullptr;
+  ReleaseSystemState();
   stopRequested = true;
   logger.Close();
+}
+
+void SaverApp::ReleaseSystemState() {
+  if (saverRunningFlagSet) {
+    BOOL previous = FALSE;
+    if (runFunctions.systemParametersInfo)
+      runFunctions.systemParametersInfo(SPI_SCREENSAVERRUNNING, FALSE, &previous, 0);
+    saverRunningFlagSet = false;
+  }
+  if (timerPeriodHeld) {
+    if (runFunctions.endTimerPeriod) runFunctions.endTimerPeriod(1);
+    timerPeriodHeld = false;
+  }
 }

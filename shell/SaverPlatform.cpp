@@ -1,11 +1,26 @@
 #include <windows.h>
+#include <mmsystem.h>
 
 #include "shell/SaverApp.h"
+
+namespace {
+
+DWORD WINAPI SystemClock() { return timeGetTime(); }
+UINT WINAPI SystemBeginPeriod(UINT period) { return timeBeginPeriod(period); }
+UINT WINAPI SystemEndPeriod(UINT period) { return timeEndPeriod(period); }
+
+}  // namespace
+
+RunFunctions SystemRunFunctions() {
+  return RunFunctions{SystemClock, SystemBeginPeriod, SystemEndPeriod, SystemParametersInfoA,
+                      GetVersionExA};
+}
 
 void SaverApp::PreparePasswordCheck() {
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;
-  isWin9x = GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
+  isWin9x = runFunctions.getVersion && runFunctions.getVersion(&version) &&
+            version.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS;
   if (mode != FullScreen || !isWin9x) return;
 
   HKEY key = nullptr;
@@ -24,6 +39,13 @@ void SaverApp::PreparePasswordCheck() {
     }
   }
   RegCloseKey(key);
+  // As the system's own saver library does: while a password-protected saver runs, the system
+  // keeps Alt+Tab and Ctrl+Alt+Del from switching away, so leaving goes through the password.
+  if (verifyPassword && runFunctions.systemParametersInfo) {
+    BOOL previous = FALSE;
+    runFunctions.systemParametersInfo(SPI_SCREENSAVERRUNNING, TRUE, &previous, 0);
+    saverRunningFlagSet = true;
+  }
 }
 
 void SaverApp::ChangeScreenSaverPassword() {

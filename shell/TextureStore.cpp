@@ -40,21 +40,13 @@ int TextureStore::Load(const void* bytes, UINT size, const char* name) {
   std::memcpy(e.name, name, length + 1);
   e.loaded = false;
 
-  HRESULT hr = create_(device_, bytes, size, 0, 0, 0, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
-                       gfx::kDefault, gfx::kDefault, 0, nullptr, nullptr, &e.texture);
-  if (SUCCEEDED(hr) && e.texture != nullptr) {
-    e.loaded = true;
-    return index;
-  }
-  e.texture = nullptr;
+  // The fallback: 256 x 256 (or the device's limit when smaller) in the format Init chose.
   const UINT side = (maxTextureSize_ > 0 && maxTextureSize_ < 256) ? static_cast<UINT>(maxTextureSize_) : 256u;
-  hr = create_(device_, bytes, size, side, side, 0, 0, fallbackFormat_, D3DPOOL_MANAGED,
-               gfx::kDefault, gfx::kDefault, 0, nullptr, nullptr, &e.texture);
-  if (SUCCEEDED(hr) && e.texture != nullptr) {
+  const HRESULT hr = gfx::CreatePictureTexture(device_, bytes, size, side, fallbackFormat_, &e.texture, create_);
+  if (e.texture != nullptr) {
     e.loaded = true;
     return index;
   }
-  e.texture = nullptr;
   e.loaded = false;
   if (!warned_) {
     warned_ = true;

@@ -22,9 +22,7 @@ class TextureStore {
 
   // The picture-to-texture call behind Load (the same arguments and results as
   // gfx::CreateTextureFromFileInMemoryEx, which is the default).
-  using CreateFunction = HRESULT (*)(IDirect3DDevice8*, const void*, UINT, UINT, UINT, UINT, DWORD,
-                                     D3DFORMAT, D3DPOOL, DWORD, DWORD, D3DCOLOR, gfx::ImageInfo*,
-                                     PALETTEENTRY*, IDirect3DTexture8**);
+  using CreateFunction = gfx::TextureCreateFunction;
 
   static TextureStore& Instance();
 

@@ -10,9 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/SceneSettings.h"
-#include "shell/SaverSettings.h"
-
 // The two messages of the parser, in the Windows-1251 code page as they are shown:
 // "неправильный формат файла def_settings.txt" (a non-empty line without "=", empty caption)
 // and "Не найден параметр в файле def_settings.txt" (a missing key; the caption is the key).
@@ -61,14 +58,3 @@ class DefaultSettingsFile {
   DefaultsMessageSink sink_;
   std::vector<Pair> pairs_;
 };
-
-// Fills the factory defaults from a parsed text, reading the keys in this order:
-// "main_web_site_url" (into webSiteUrl), "DetailLevel" (GrLevel), "SFRender", "UnderEff" (UEFF),
-// "DigClock_24H", "ExitOnMouseMove", "FSAA", "GammControl" (GmCntrl), "MBitCount" (BitCount),
-// "MH" (Height), "MW" (Width), "Music", "MusicVolume", "ShowFPS", "ShowTime" and "UseDktpSet"
-// (UseDesktopSettings). A key
-// the text lacks (after its message) leaves the record's value as it was; webSiteUrl is left
-// alone then as well. DigClock_24H becomes 1 for any non-zero value; GmCntrl takes the low
-// 8 bits. SFX has no key and is never touched.
-void applyDefaultsFromFile(const DefaultSettingsFile& file, SaverSettings& defaults,
-                           SceneSettings& sceneDefaults, std::string& webSiteUrl);

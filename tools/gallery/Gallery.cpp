@@ -21,6 +21,7 @@
 #include "models/GeometryPool.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
+#include "resources/ResourceIds.h"
 #include "shell/TextureStore.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -206,7 +207,7 @@ int main(int argc, char** argv) {
   GeometryPool::Instance().AttachDevice(device);
   TextureStore::Instance().Init(d3d, device, mode.Format, window);
 
-  const ArchiveView view = openMediaResource(453);
+  const ArchiveView view = openMediaResource(IDR_SCENE_ARCHIVE);
   ArchiveEntryInfo* list = nullptr;
   listEntries(view, &list);
   std::vector<std::string> names;

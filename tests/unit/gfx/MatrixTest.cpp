@@ -108,7 +108,7 @@ TEST(Matrix, Transpose) {
 
 namespace {
 
-void TransformPoint(const gfx::Vector3& p, const gfx::Matrix4& m, float out[4]) {
+void TransformPoint(const gfx::Vec3& p, const gfx::Matrix4& m, float out[4]) {
   const float v[4] = {p.x, p.y, p.z, 1.0f};
   Transform(v, m, out);
 }
@@ -151,14 +151,14 @@ TEST(Matrix, PerspectiveFovKnownValuesAndPlanes) {
 TEST(Matrix, LookAtPlacesEyeTargetAndAxes) {
   gfx::Matrix4 m;
   // The shell's default camera: eye at (0, 0, -1) looking at the origin, y up.
-  const gfx::Vector3 up{0, 1, 0};
-  gfx::Vector3 eye{0, 0, -1}, at{0, 0, 0};
+  const gfx::Vec3 up{0, 1, 0};
+  gfx::Vec3 eye{0, 0, -1}, at{0, 0, 0};
   gfx::MatrixLookAtLH(&m, &eye, &at, &up);
   const gfx::Matrix4 shifted{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 1, 1}}};
   ExpectNear(m, shifted);
 
   struct Case {
-    gfx::Vector3 eye, at, right;  // right: a world direction that must come out as +x
+    gfx::Vec3 eye, at, right;  // right: a world direction that must come out as +x
   } cases[] = {
       {{0, 0, 0}, {5, 0, 0}, {0, 0, -1}},    // looking along +x: -z is on the right
       {{3, 4, 5}, {3, 4, -7}, {-1, 0, 0}},   // looking along -z: -x is on the right
@@ -190,9 +190,9 @@ TEST(Matrix, LookAtPlacesEyeTargetAndAxes) {
   }
 
   // Degenerate inputs give zero axes, never NaN.
-  const gfx::Vector3 same{1, 2, 3};
+  const gfx::Vec3 same{1, 2, 3};
   gfx::MatrixLookAtLH(&m, &same, &same, &up);
-  const gfx::Vector3 above{1, 9, 3};
+  const gfx::Vec3 above{1, 9, 3};
   gfx::Matrix4 m2;
   gfx::MatrixLookAtLH(&m2, &same, &above, &up);
   for (int i = 0; i < 4; ++i)

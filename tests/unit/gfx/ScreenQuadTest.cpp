@@ -2,11 +2,24 @@
 
 #include <gtest/gtest.h>
 
-TEST(ScreenQuad, StridesOfTheKnownFormats) {
-  EXPECT_EQ(VertexStride(0x144), 28u);
-  EXPECT_EQ(VertexStride(0x152), 36u);
-  EXPECT_EQ(VertexStride(0x252), 44u);
-  EXPECT_EQ(VertexStride(0x112), 0u);
+// The stride of a vertex format is the size of the parts its code names (position 12 bytes, or
+// 16 with rhw; normal 12; diffuse colour 4; 8 per texture coordinate pair), and the vertex
+// structures written with those formats have exactly that size. Codes the pool does not
+// create buffers for have no stride.
+TEST(ScreenQuad, StrideIsTheSizeOfTheNamedParts) {
+  auto partsSize = [](uint32_t code) {
+    uint32_t size = (code & 0x00E) == 0x004 ? 16 : (code & 0x00E) == 0x002 ? 12 : 0;
+    if (code & 0x010) size += 12;
+    if (code & 0x040) size += 4;
+    size += 8 * ((code >> 8) & 0xF);
+    return size;
+  };
+  for (uint32_t code : {kScreenVertexFormat, kMeshVertexFormat, kMeshVertex2Format}) {
+    EXPECT_EQ(VertexStride(code), partsSize(code)) << std::hex << code;
+  }
+  EXPECT_EQ(VertexStride(kScreenVertexFormat), sizeof(ScreenVertex));
+  EXPECT_EQ(VertexStride(kMeshVertexFormat), sizeof(MeshVertex));
+  for (uint32_t other : {0x000u, 0x112u, 0x142u, 0x044u}) EXPECT_EQ(VertexStride(other), 0u) << std::hex << other;
 }
 
 TEST(ScreenQuad, FullAndShiftedViewports) {

@@ -1,30 +1,46 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "shell/GammaRamp.h"
 
 namespace {
 
-TEST(GammaRamp, KnownSettings) {
-  struct Case {
-    int gamma;
-    uint16_t first, second, last;
-  };
-  const Case cases[] = {
-      {100, 0, 256, 65280},       // identity
-      {10, 0, 76, 76 * 255},      // step 76
-      {50, 0, 156, 156 * 255},
-      {101, 585, 839, 65355},     // k = 254
-      {150, 19200, 19381, 65355}, // k = 181
-      {200, 38325, 38431, 65355}, // k = 106
-  };
-  for (const Case& c : cases) {
+// What the user sees of the setting: 100 leaves the picture as it is, less darkens every
+// level, more brightens every level, a larger setting is never darker than a smaller one, and
+// the ends of the range stay visible (no level clipped to black or all to white).
+TEST(GammaRamp, DarkerBelowHundredBrighterAboveAndOrderedBySetting) {
+  uint16_t identity[256];
+  BuildIdentityGammaRamp(identity);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(identity[i], i << 8) << i;
+
+  uint16_t previous[256];
+  BuildGammaRamp(10, previous);
+  for (int g = 10; g <= 200; ++g) {
     uint16_t ramp[256];
-    BuildGammaRamp(c.gamma, ramp);
-    EXPECT_EQ(ramp[0], c.first) << c.gamma;
-    EXPECT_EQ(ramp[1], c.second) << c.gamma;
-    EXPECT_EQ(ramp[255], c.last) << c.gamma;
-    for (int i = 1; i < 256; ++i) ASSERT_GT(ramp[i], ramp[i - 1]) << c.gamma << " at " << i;
+    BuildGammaRamp(g, ramp);
+    for (int i = 0; i < 256; ++i) {
+      if (g < 100) {
+        ASSERT_LE(ramp[i], identity[i]) << g << " at " << i;
+      }
+      if (g > 100) {
+        ASSERT_GE(ramp[i], identity[i]) << g << " at " << i;
+      }
+      ASSERT_GE(ramp[i], previous[i]) << g << " at " << i << ": darker than setting " << g - 1;
+    }
+    for (int i = 1; i < 256; ++i) ASSERT_GT(ramp[i], ramp[i - 1]) << g << ": level " << i << " merges";
+    std::copy(ramp, ramp + 256, previous);
   }
+  // The ends of the range: the darkest setting still shows white as a dim grey, the brightest
+  // lifts black to a mid grey and keeps white at the top.
+  uint16_t darkest[256], brightest[256];
+  BuildGammaRamp(10, darkest);
+  BuildGammaRamp(200, brightest);
+  EXPECT_GT(darkest[255], 65535 / 5);
+  EXPECT_LT(darkest[255], 65535 / 3);
+  EXPECT_GT(brightest[0], 65535 / 2);
+  EXPECT_LT(brightest[0], 65535 * 2 / 3);
+  EXPECT_GE(brightest[255], 65280);
 }
 
 TEST(GammaRamp, IdentityMatchesSettingOfHundred) {

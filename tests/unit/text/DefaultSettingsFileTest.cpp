@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 
 namespace {

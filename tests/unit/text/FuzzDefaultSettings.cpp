@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "scene/SceneSettings.h"
+#include "tests/common/ShippedDefaults.h"
 #include "shell/SaverSettings.h"
+#include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 #include "text/LanguageTable.h"
 
@@ -168,22 +170,7 @@ TEST(ShippedDefaultsText, EveryKeyIsPresentAndGivesTheDefaultColumn) {
   applyDefaultsFromFile(file, s, scene, url);
   EXPECT_TRUE(messages.empty()) << messages.front();
 
-  EXPECT_EQ(s.ShowFPS, 0);
-  EXPECT_EQ(s.ExitOnMouseMove, 0);
-  EXPECT_EQ(s.ShowTime, 1);
-  EXPECT_EQ(s.Music, 1);
-  EXPECT_EQ(s.SFX, 1);
-  EXPECT_EQ(s.MusicVolume, 50);
-  EXPECT_EQ(s.Width, 800);
-  EXPECT_EQ(s.Height, 600);
-  EXPECT_EQ(s.BitCount, 32);
-  EXPECT_EQ(s.FSAA, 0);
-  EXPECT_EQ(s.UseDesktopSettings, 1);
-  EXPECT_EQ(s.DigClock_24H, 0);
-  EXPECT_EQ(s.GmCntrl, 100);
-  EXPECT_EQ(scene.UEFF, 1);
-  EXPECT_EQ(scene.GrLevel, 1);
-  EXPECT_EQ(scene.SFRender, 1);
+  shipped::ExpectDefaults(s, scene);
   EXPECT_EQ(url.rfind("http://", 0), 0u) << url;
 
   // Keys the program does not read travel along.

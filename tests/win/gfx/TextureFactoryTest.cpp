@@ -184,3 +184,66 @@ TEST(TextureFactory, RenderTargetTexture) {
   tex->Release();
   EXPECT_EQ(gfx::CreateTexture(Device(), 0, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex), D3DERR_INVALIDCALL);
 }
+
+namespace {
+
+// A creation call that refuses the picture at its own size, as a device short of memory does.
+struct CreateCall {
+  UINT width;
+  D3DFORMAT format;
+};
+std::vector<CreateCall> g_createCalls;
+HRESULT g_firstResult = D3DERR_OUTOFVIDEOMEMORY;
+HRESULT g_secondResult = D3D_OK;
+HRESULT RefuseOwnSize(IDirect3DDevice8* device, const void* data, UINT size, UINT width, UINT height,
+                      UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                      DWORD mipFilter, D3DCOLOR key, gfx::ImageInfo* info, PALETTEENTRY* palette,
+                      IDirect3DTexture8** texture) {
+  g_createCalls.push_back({width, format});
+  const HRESULT wanted = g_createCalls.size() == 1 ? g_firstResult : g_secondResult;
+  if (FAILED(wanted)) return wanted;
+  return gfx::CreateTextureFromFileInMemoryEx(device, data, size, width, height, levels, usage, format,
+                                              pool, filter, mipFilter, key, info, palette, texture);
+}
+
+}  // namespace
+
+// One fallback for every picture: the picture's own size and format first, then the caller's
+// square size and format; the result is the last try's.
+TEST(TextureFactory, PictureTextureFallsBackOnceToTheCallersSizeAndFormat) {
+  ASSERT_NE(Device(), nullptr) << "no Direct3D 8 device";
+  const std::vector<uint8_t> bytes = Fixture("quad.jpg");
+  struct Case {
+    HRESULT first, second;
+    size_t calls;
+    bool made;
+    HRESULT result;
+  } cases[] = {
+      {D3D_OK, D3D_OK, 1, true, D3D_OK},
+      {D3DERR_OUTOFVIDEOMEMORY, D3D_OK, 2, true, D3D_OK},
+      {D3DERR_OUTOFVIDEOMEMORY, D3DERR_OUTOFVIDEOMEMORY, 2, false, D3DERR_OUTOFVIDEOMEMORY},
+  };
+  for (const Case& c : cases) {
+    g_createCalls.clear();
+    g_firstResult = c.first;
+    g_secondResult = c.second;
+    IDirect3DTexture8* tex = reinterpret_cast<IDirect3DTexture8*>(1);
+    const HRESULT hr = gfx::CreatePictureTexture(Device(), bytes.data(), UINT(bytes.size()), 128,
+                                                 D3DFMT_R5G6B5, &tex, RefuseOwnSize);
+    EXPECT_EQ(hr, c.result);
+    ASSERT_EQ(g_createCalls.size(), c.calls);
+    EXPECT_EQ(g_createCalls[0].width, 0u);
+    EXPECT_EQ(g_createCalls[0].format, D3DFMT_UNKNOWN);
+    if (c.calls == 2) {
+      EXPECT_EQ(g_createCalls[1].width, 128u);
+      EXPECT_EQ(g_createCalls[1].format, D3DFMT_R5G6B5);
+    }
+    EXPECT_EQ(tex != nullptr, c.made);
+    if (tex) {
+      D3DSURFACE_DESC desc;
+      tex->GetLevelDesc(0, &desc);
+      EXPECT_EQ(desc.Width, c.calls == 2 ? 128u : 16u);
+      tex->Release();
+    }
+  }
+}

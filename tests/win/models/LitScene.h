@@ -1,7 +1,7 @@
 #pragma once
 // The device states of a lit test scene: a camera at the origin looking along +z with a
 // 90-degree view, one white directional light shining along +z, no ambient light, z-buffer on,
-// normals renormalised after the world transform, no culling, textures modulated by the lit colour and point-sampled, the model vertex format.
+// no renormalised normals, no culling, textures modulated by the lit colour and point-sampled, the model vertex format.
 #include <windows.h>
 #include <d3d8.h>
 
@@ -26,8 +26,7 @@ inline void LitScene(IDirect3DDevice8* dev) {
   material.Diffuse = material.Ambient = {1, 1, 1, 1};
   dev->SetMaterial(&material);
   dev->SetRenderState(D3DRS_LIGHTING, TRUE);
-  // Models are scaled to their size by their world matrix; the lit normals must stay unit length.
-  dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+  dev->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);  // a scaled model turns it on itself
   dev->SetRenderState(D3DRS_AMBIENT, 0);
   dev->SetRenderState(D3DRS_ZENABLE, TRUE);
   dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -143,6 +143,22 @@ TEST_F(ModelDrawTest, AlphaStatesAreSetAndResetWithoutAlphaMeshes) {
   EXPECT_EQ(device_->calls.size(), 3 + kAlphaOn.size() + kAlphaOff.size());
 }
 
+TEST_F(ModelDrawTest, AScaledModelIsLitWithRenormalisedNormals) {
+  Model m;
+  Load(m, WriteEmd({}, {Triangle(-1)}));
+  m.FitToHeight(5);
+  m.Draw(device_);
+  std::vector<std::string> expected = {"GetTransform WORLD", "GetTransform VIEW",
+                                       "SetTransform WORLD", "SetRenderState NORMALIZENORMALS 1",
+                                       "SetTexture 0 none", "SetIndices ib0 0",
+                                       "SetStreamSource 0 vb0 36",
+                                       "DrawIndexedPrimitive TRIANGLELIST 0 3 0 1"};
+  expected.insert(expected.end(), kAlphaOn.begin(), kAlphaOn.end());
+  expected.insert(expected.end(), kAlphaOff.begin(), kAlphaOff.end() - 1);
+  expected.insert(expected.end(), {"SetRenderState NORMALIZENORMALS 0", "SetTransform WORLD"});
+  EXPECT_EQ(device_->calls, expected);
+}
+
 TEST_F(ModelDrawTest, MeshesOutsideTheViewConeAreNotDrawn) {
   Model m;
   Load(m, WriteEmd({}, {Triangle(-1), Triangle(-1)}));

@@ -172,6 +172,7 @@ class RecordingDevice : public CountedObject<NullDevice8> {
       case D3DRS_SRCBLEND: return "SRCBLEND";
       case D3DRS_ALPHAREF: return "ALPHAREF";
       case D3DRS_ALPHAFUNC: return "ALPHAFUNC";
+      case D3DRS_NORMALIZENORMALS: return "NORMALIZENORMALS";
       default: return std::to_string(s);
     }
   }

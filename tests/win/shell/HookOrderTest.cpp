@@ -104,6 +104,7 @@ TEST(SaverSession, HooksRunInTheirOrderAndShutdownReleasesEverything) {
   EXPECT_LT(app.firstElapsed, 5000.0f);
   // Shutdown released the device and the Direct3D object and stopped the loop.
   EXPECT_EQ(app.device, nullptr);
+  EXPECT_EQ(app.deviceReferencesLeft, 0u);
   EXPECT_EQ(app.catalog.d3d, nullptr);
   EXPECT_TRUE(app.stopRequested);
   // Run destroyed the main window.

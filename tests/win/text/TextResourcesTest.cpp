@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "scene/SceneSettings.h"
+#include "tests/common/ShippedDefaults.h"
 #include "shell/SaverSettings.h"
 #include "base/ResourceData.h"
 #include "resources/ResourceIds.h"
 #include "text/DefaultSettingsFile.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 #include "text/LanguageResource.h"
 #include "text/LanguageTable.h"
 
@@ -53,22 +54,7 @@ TEST(EmbeddedTexts, ApplyDefaultSettingsGivesTheDefaultColumn) {
   SaverSettings s;
   SceneSettings scene;
   applyDefaultSettings(s, scene);
-  EXPECT_EQ(s.ShowFPS, 0);
-  EXPECT_EQ(s.ExitOnMouseMove, 0);
-  EXPECT_EQ(s.ShowTime, 1);
-  EXPECT_EQ(s.Music, 1);
-  EXPECT_EQ(s.SFX, 1);
-  EXPECT_EQ(s.MusicVolume, 50);
-  EXPECT_EQ(s.Width, 800);
-  EXPECT_EQ(s.Height, 600);
-  EXPECT_EQ(s.BitCount, 32);
-  EXPECT_EQ(s.FSAA, 0);
-  EXPECT_EQ(s.UseDesktopSettings, 1);
-  EXPECT_EQ(s.DigClock_24H, 0);
-  EXPECT_EQ(s.GmCntrl, 100);
-  EXPECT_EQ(scene.UEFF, 1);
-  EXPECT_EQ(scene.GrLevel, 1);
-  EXPECT_EQ(scene.SFRender, 1);
+  shipped::ExpectDefaults(s, scene);
   EXPECT_EQ(mainWebSiteUrl().rfind("http://", 0), 0u) << mainWebSiteUrl();
 }
 

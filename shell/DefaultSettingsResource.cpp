@@ -2,8 +2,7 @@
 
 #include "base/ResourceData.h"
 #include "resources/ResourceIds.h"
-#include "text/DefaultSettingsFile.h"
-#include "text/DefaultSettingsResource.h"
+#include "shell/DefaultSettings.h"
 
 namespace {
 
