@@ -45,7 +45,7 @@ fuzz: setup
 	$(CMAKE) --build --preset fuzz -j $(JOBS)
 	@bash tests/harness/run-fuzzers.sh $(FUZZ_SECONDS)
 
-bench: setup
+bench: setup win32
 	$(CMAKE) --preset bench >/dev/null
 	$(CMAKE) --build --preset bench -j $(JOBS)
 	@bash tests/harness/run-benchmarks.sh

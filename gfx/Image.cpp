@@ -75,12 +75,113 @@ bool JpegTablesSound(const uint8_t* d, size_t n) {
   return true;
 }
 
+// The decoder allocates its state without clearing it, so a scan that names a Huffman table no
+// define-table segment has filled decodes through uninitialised tables and indexes out of
+// bounds. The markers are walked as the decoder walks them: fill bytes and the start marker;
+// before the frame header, any bytes up to the next 0xFF; after it, each marker straight after
+// the previous segment; a scan's coded data up to the first 0xFF (after any fill) followed by
+// neither 0x00 nor a restart marker. Every table selector a scan's decoding reads must name a
+// table defined before it. Anything the walk cannot follow, bytes running out before the end
+// marker included, is refused: the decoder refuses those files too, at the latest after the
+// scan, and the scans before it have been checked.
+bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
+  size_t i = 0;
+  while (i < n && d[i] == 0xFF) ++i;
+  if (i == 0 || i >= n || d[i] != 0xD8) return true;  // not taken for a JPEG
+  ++i;
+  // The next marker straight at i: 0xFF, any fill, the marker byte. 0 when there is none.
+  auto marker = [&](size_t& k) -> uint8_t {
+    if (k >= n || d[k] != 0xFF) return 0;
+    while (k < n && d[k] == 0xFF) ++k;
+    return k < n ? d[k++] : 0;
+  };
+  bool dc[4] = {false, false, false, false};
+  bool ac[4] = {false, false, false, false};
+  uint8_t ids[4] = {0, 0, 0, 0};
+  int components = 0;
+  bool frame = false, progressive = false;
+  uint8_t m = marker(i);
+  for (;;) {
+    if (m == 0xD9) return frame;  // end of picture
+    if (i + 2 > n) return false;
+    const size_t len = Be16(d + i);
+    if (len < 2 || len > n - i) return false;
+    const size_t end = i + len;
+    size_t p = i + 2;
+    if (m == 0xC4) {
+      while (p < end) {
+        const uint8_t q = d[p];
+        if (q >> 4 > 1 || (q & 15) > 3 || end - p < 17) return false;
+        size_t symbols = 0;
+        for (int k = 1; k <= 16; ++k) symbols += d[p + k];
+        if (symbols > 256 || end - p - 17 < symbols) return false;
+        (q >> 4 ? ac : dc)[q & 15] = true;
+        p += 17 + symbols;
+      }
+    } else if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+      if (frame || len < 11 || p + 6 > end) return false;
+      components = d[p + 5];
+      if ((components != 1 && components != 3 && components != 4) ||
+          len != 8 + 3 * static_cast<size_t>(components))
+        return false;
+      for (int c = 0; c < components; ++c) ids[c] = d[p + 6 + 3 * c];
+      frame = true;
+      progressive = m == 0xC2;
+    } else if (m == 0xDA) {
+      if (!frame || len < 3) return false;
+      const int count = d[p];
+      if (count < 1 || count > components || len != 6 + 2 * static_cast<size_t>(count))
+        return false;
+      const uint8_t start = d[p + 1 + 2 * count];  // first coefficient of the scan
+      for (int s = 0; s < count; ++s) {
+        const uint8_t id = d[p + 1 + 2 * s], sel = d[p + 2 + 2 * s];
+        bool known = false;
+        for (int c = 0; c < components; ++c) known = known || ids[c] == id;
+        const int dcTable = sel >> 4, acTable = sel & 15;
+        if (!known || dcTable > 3 || acTable > 3) return false;
+        const bool needDc = !progressive || start == 0, needAc = !progressive || start != 0;
+        if ((needDc && !dc[dcTable]) || (needAc && !ac[acTable])) return false;
+      }
+      // The coded data: stuffed 0xFF 0x00 and restart markers belong to it.
+      size_t k = end;
+      for (;;) {
+        while (k < n && d[k] != 0xFF) ++k;
+        while (k < n && d[k] == 0xFF) ++k;
+        if (k >= n) return false;
+        const uint8_t b = d[k++];
+        if (b != 0x00 && (b < 0xD0 || b > 0xD7)) {
+          m = b;
+          break;
+        }
+      }
+      i = k;
+      continue;
+    } else if (m == 0xDD || m == 0xDC) {  // restart interval, number of lines
+      if (len != 4) return false;
+    } else if (m == 0xDB || (m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+      // quantisation tables, application data, comment: skipped whole
+    } else {
+      return false;
+    }
+    if (m == 0xDC && !frame) return false;
+    i = end;
+    if (frame) {
+      m = marker(i);
+    } else {
+      // Before the frame header the decoder skips any bytes up to the next 0xFF.
+      while (i < n && d[i] != 0xFF) ++i;
+      m = marker(i);
+    }
+  }
+}
+
 }  // namespace
 
 bool DecodeImage(const uint8_t* data, size_t size, Image& out) {
   out = Image();
   if (data == nullptr || size == 0 || size > static_cast<size_t>(INT_MAX)) return false;
   if (!JpegTablesSound(data, size)) return false;
+  if (!JpegScansUseDefinedTables(data, size)) return false;
   const int len = static_cast<int>(size);
   int w = 0, h = 0, comp = 0;
   // Check the header first: the decoder would otherwise allocate whatever a header claims.

@@ -111,7 +111,13 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
     } else {
       model.SetRotationMatrix(inst.placement);
     }
-    model.SetAnimTime(inst.animTime);
+    // Instances of one model share its skinned buffers: one that shows the pose the buffers
+    // already hold (a school swimming in step) does not skin them again.
+    ModelSlot& slot = slots_[inst.modelIndex];
+    if (slot.poseTime != inst.animTime || model.SkinPending()) {
+      model.SetAnimTime(inst.animTime);
+      slot.poseTime = inst.animTime;
+    }
     model.Draw(device);
     drawnInstances += 1;
     if (inst.fogStart != -1.0f) {

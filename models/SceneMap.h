@@ -19,6 +19,7 @@ struct ModelSlot {
   Model model;
   char modelName[MapModelRecord::kNameSize] = {};
   char animationName[MapModelRecord::kNameSize] = {};
+  float poseTime = -1.0f;  // the animation time last given to the model (none yet: -1)
 };
 
 class SceneMap {

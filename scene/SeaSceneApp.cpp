@@ -204,7 +204,8 @@ bool SeaSceneApp::ExtractSceneEntry(const char* name, std::vector<uint8_t>& out)
 
 HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  shots.random = [] { return std::rand() & 0x7FFF; };
+  // Tests and figures may hand in a generator of their own first.
+  if (!shots.random) shots.random = [] { return std::rand() & 0x7FFF; };
   if (!sceneArchive.data) sceneArchive = openMediaResource(kSceneArchive);
   const DetailLevelValues detail = detailLevelValues(sceneSettings.GrLevel);
 
@@ -251,8 +252,8 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
 
   // The sun glare's quad.
   GeometryPool& pool = GeometryPool::Instance();
-  glareBuffer = pool.CreateVertexBuffer(0x152, 4);
-  if (glareBuffer >= 0) pool.FillVertices(glareBuffer, glareVertices, sizeof glareVertices);
+  // Room for both quads of a frame, rewritten each frame.
+  glareBuffer = pool.CreateDynamicVertexBuffer(0x152, 8);
 
   // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
   return sea.Build(dev, sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
@@ -403,30 +404,31 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
   gfx::Matrix4 worldView;
   gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
                       reinterpret_cast<const gfx::Matrix4*>(&view));
-  const gfx::Vec3 s = TransformPoint(kSunPoint, worldView);
-  const float size = GlareSize(s);
+  const float size = GlareSize(TransformPoint(kSunPoint, worldView));
   const CameraState& cam = shots.camera;
   const gfx::Matrix4 m = SunBillboardMatrix(cam.yaw, cam.pitch, size, size);
+  // Both quads go into the buffer in one lock that discards the last frame's (a lock that
+  // keeps the contents would wait for the device to finish drawing them).
   GeometryPool& pool = GeometryPool::Instance();
+  auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer, D3DLOCK_DISCARD));
+  if (!out) return;
+  float corners[4][2];
+  for (int i = 0; i < 4; ++i) corners[i][0] = glareVertices[i].x, corners[i][1] = glareVertices[i].y;
   const float angles[2] = {glareAngle + cam.yaw, cam.yaw - glareAngle};
-  for (float angle : angles) {
-    auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer));
-    if (!out) return;
-    const float theta = angle * 0.0174532925f, c = std::cos(theta), sn = std::sin(theta);
+  for (int q = 0; q < 2; ++q) {
+    gfx::Vec3 placed[4];
+    PlaceGlareQuad(corners, m, angles[q], kSunPoint, placed);
     for (int i = 0; i < 4; ++i) {
-      const float x = glareVertices[i].x, y = glareVertices[i].y;
-      const float xr = x * c - y * sn, yr = x * sn + y * c;
-      out[i].x = xr * m.m[0][0] + yr * m.m[1][0] + m.m[3][0] + kSunPoint.x;
-      out[i].y = xr * m.m[0][1] + yr * m.m[1][1] + m.m[3][1] + kSunPoint.y;
-      out[i].z = xr * m.m[0][2] + yr * m.m[1][2] + m.m[3][2] + kSunPoint.z;
-      out[i].u = glareVertices[i].u;
-      out[i].v = glareVertices[i].v;
+      MeshVertex& v = out[4 * q + i];
+      v = glareVertices[i];
+      v.x = placed[i].x, v.y = placed[i].y, v.z = placed[i].z;
     }
-    pool.UnlockVertices(glareBuffer);
-    TextureStore::Instance().Bind(0, sunTexture);
-    pool.BindVertices(0, glareBuffer);
-    dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   }
+  pool.UnlockVertices(glareBuffer);
+  TextureStore::Instance().Bind(0, sunTexture);
+  pool.BindVertices(0, glareBuffer);
+  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
 }
 
 HRESULT SeaSceneApp::DeleteSceneObjects() {

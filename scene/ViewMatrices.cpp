@@ -72,3 +72,14 @@ Vec3 TransformPoint(Vec3 p, const gfx::Matrix4& m) {
           p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
           p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
 }
+
+void PlaceGlareQuad(const float corners[4][2], const gfx::Matrix4& m, float thetaDegrees, Vec3 sun,
+                    Vec3 out[4]) {
+  const float theta = thetaDegrees * kRadians, c = std::cos(theta), s = std::sin(theta);
+  const Vec3 ax{m.m[0][0], m.m[0][1], m.m[0][2]}, ay{m.m[1][0], m.m[1][1], m.m[1][2]};
+  const Vec3 at{m.m[3][0], m.m[3][1], m.m[3][2]};
+  for (int i = 0; i < 4; ++i) {
+    const float x = corners[i][0], y = corners[i][1];
+    out[i] = ax * (x * c - y * s) + ay * (x * s + y * c) + at + sun;
+  }
+}

@@ -26,5 +26,10 @@ gfx::Matrix4 SceneProjection();
 // view axis comes within 35 degrees of the sun.
 float GlareSize(gfx::Vec3 sunInView);
 
+// One glare quad: the stored corners (x, y) turned by theta degrees in their plane, placed by
+// the billboard matrix m around the sun point. out gets the positions.
+void PlaceGlareQuad(const float corners[4][2], const gfx::Matrix4& m, float thetaDegrees,
+                    gfx::Vec3 sun, gfx::Vec3 out[4]);
+
 // p x M for a point (w = 1), the w of the result dropped.
 gfx::Vec3 TransformPoint(gfx::Vec3 p, const gfx::Matrix4& m);

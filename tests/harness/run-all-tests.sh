@@ -16,4 +16,6 @@ run ctest --test-dir build/native --output-on-failure -j "$jobs" -LE e2e
 run ctest --test-dir build/win32 --output-on-failure -j 1
 run ctest --test-dir build/win64 --output-on-failure -j 1
 run ctest --test-dir build/native --output-on-failure -L e2e
+# The 64-bit saver is a product too: the same end-to-end tests (the installer holds both).
+run env VELLMAR_SCR="$here/build/win64/Vellmar.scr" ctest --test-dir build/native --output-on-failure -L e2e -E e2e.test_installer
 exit $fail

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "JpegWriter.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +119,104 @@ TEST(DecodeImage, RefusesBadBytes) {
   // A TGA header claiming 65535 x 65535 is refused before anything is allocated.
   uint8_t huge[18 + 16] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 32, 8};
   EXPECT_FALSE(gfx::DecodeImage(huge, sizeof(huge), image));
+}
+
+namespace {
+
+// Offset of the first segment with marker m of a JPEG (its 0xFF byte), walking the segments
+// from the start marker; 0 when there is none before the first scan's data.
+size_t SegmentAt(const std::vector<uint8_t>& j, uint8_t m) {
+  size_t i = 2;
+  while (i + 4 <= j.size() && j[i] == 0xFF) {
+    if (j[i + 1] == m) return i;
+    if (j[i + 1] == 0xDA) return 0;
+    i += 2 + (size_t(j[i + 2]) << 8 | j[i + 3]);
+  }
+  return 0;
+}
+
+// Offset of the class-and-number byte of the Huffman table `table` (0x00 DC 0 ... 0x13 AC 3).
+size_t TableAt(const std::vector<uint8_t>& j, uint8_t table) {
+  const size_t s = SegmentAt(j, 0xC4);
+  if (s == 0) return 0;
+  const size_t end = s + 2 + (size_t(j[s + 2]) << 8 | j[s + 3]);
+  for (size_t p = s + 4; p + 17 <= end;) {
+    if (j[p] == table) return p;
+    size_t symbols = 0;
+    for (int k = 1; k <= 16; ++k) symbols += j[p + k];
+    p += 17 + symbols;
+  }
+  return 0;
+}
+
+enum class EditKind { ScanSelector, TableNumber, FillBeforeScan };
+struct JpegEdit {
+  EditKind kind;
+  uint8_t key;    // the scan's component index, or the table's class-and-number byte
+  uint8_t value;  // the new selector or class-and-number byte
+};
+struct JpegTableCase {
+  const char* what;
+  std::vector<JpegEdit> edits;
+  bool decodes;
+};
+
+}  // namespace
+
+// A scan whose table selectors name a Huffman table no table segment defined would make the
+// decoder read its uninitialised tables (out of bounds). The fuzzer's file names DC table 1
+// and AC table 0 with only DC 0 and AC 1 defined.
+TEST(DecodeImage, RefusesScansNamingUndefinedHuffmanTables) {
+  gfx::Image image;
+  const std::vector<uint8_t> found = ReadFixture("undefined_huffman.jpg");
+  ASSERT_EQ(found.size(), 140u);
+  EXPECT_FALSE(gfx::DecodeImage(found.data(), found.size(), image));
+  EXPECT_TRUE(image.pixels.empty());
+
+  // A picture as the product writes them: baseline, tables DC 0, AC 0 (luma), DC 1, AC 1
+  // (chroma), one scan over the three components.
+  const int w = 24, h = 16;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<uint8_t>(i * 7 + (i / 3) % 11);
+  const std::vector<uint8_t> good = WriteJpeg(w, h, rgb, 90);
+  ASSERT_FALSE(good.empty());
+  gfx::Image reference;
+  ASSERT_TRUE(gfx::DecodeImage(good.data(), good.size(), reference));
+  ASSERT_EQ(reference.width, w);
+  ASSERT_EQ(reference.height, h);
+  const size_t sos = SegmentAt(good, 0xDA);
+  ASSERT_NE(sos, 0u);
+  ASSERT_EQ(good[sos + 4], 3);  // components in the scan
+  for (uint8_t t : {0x00, 0x10, 0x01, 0x11}) ASSERT_NE(TableAt(good, t), 0u) << int(t);
+
+  const JpegTableCase cases[] = {
+      {"luma names an undefined AC table", {{EditKind::ScanSelector, 0, 0x03}}, false},
+      {"the first chroma names an undefined DC table", {{EditKind::ScanSelector, 1, 0x21}}, false},
+      {"the second chroma names undefined DC and AC tables", {{EditKind::ScanSelector, 2, 0x33}}, false},
+      {"the chroma AC table is defined under another number", {{EditKind::TableNumber, 0x11, 0x13}}, false},
+      {"the chroma DC table is defined as an AC table", {{EditKind::TableNumber, 0x01, 0x12}}, false},
+      {"renumbered, and the scan follows",
+       {{EditKind::TableNumber, 0x11, 0x13}, {EditKind::ScanSelector, 1, 0x13}, {EditKind::ScanSelector, 2, 0x13}},
+       true},
+      {"fill bytes before the scan", {{EditKind::FillBeforeScan, 0, 0xFF}}, true},
+  };
+  for (const JpegTableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> bytes = good;
+    for (const JpegEdit& e : c.edits) {
+      if (e.kind == EditKind::ScanSelector) {
+        bytes[sos + 6 + 2 * e.key] = e.value;
+      } else if (e.kind == EditKind::TableNumber) {
+        bytes[TableAt(good, e.key)] = e.value;
+      } else {
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(sos), {e.value, e.value});
+      }
+    }
+    EXPECT_EQ(gfx::DecodeImage(bytes.data(), bytes.size(), image), c.decodes);
+    if (c.decodes) {
+      EXPECT_EQ(image.pixels, reference.pixels);
+    }
+  }
 }
 
 TEST(TextureLayout, PowersOfTwoAndExplicitRequests) {

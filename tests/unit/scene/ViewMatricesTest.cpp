@@ -117,3 +117,22 @@ TEST(Projection, SixtySixDegreesAndADepthRangeBeyondTheFarPlane) {
   // A point at the edge of the 66-degree cone lands at the edge of the viewport.
   EXPECT_NEAR(Project({std::tan(0.57595865f) * 10, 0, 10}, p).x, 10.0f / 11.0f, 1e-3f);
 }
+
+TEST(SunGlare, QuadsTurnInTheirPlaneAroundTheSun) {
+  const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
+  const Vec3 sun{0, 180, 0};
+  Vec3 out[4];
+  PlaceGlareQuad(corners, SunBillboardMatrix(0, 0, 1, 1), 0.0f, sun, out);
+  ExpectVec(out[3], Vec3{0, 1, -1} + sun);
+  ExpectVec(out[0], Vec3{0, -1, 1} + sun);
+  // A quarter turn takes the corner (1, 1) to (-1, 1).
+  PlaceGlareQuad(corners, SunBillboardMatrix(0, 0, 1, 1), 90.0f, sun, out);
+  ExpectVec(out[3], Vec3{0, 1, 1} + sun);
+  // Size 150 looking straight up at the sun: a square of half-size 150 in the x-z plane.
+  PlaceGlareQuad(corners, SunBillboardMatrix(0, 90, 150, 150), 0.0f, sun, out);
+  for (const Vec3& p : out) {
+    EXPECT_NEAR(p.y, 180.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(p.x), 150.0f, 1e-3f);
+    EXPECT_NEAR(std::fabs(p.z), 150.0f, 1e-3f);
+  }
+}

@@ -26,6 +26,8 @@ extern "C" __declspec(dllexport) BOOL WINAPI VerifyScreenSavePwd(HWND window) {
   char line[64];
   std::snprintf(line, sizeof line, "verify %lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(window)));
   Record(line);
+  // A password dialog shows the pointer; the saver must hide it again when it goes on.
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
   return ++g_calls >= 2;
 }
 

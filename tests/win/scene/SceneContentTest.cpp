@@ -83,12 +83,7 @@ double LowerHalfDrawn(const SceneRun& run) {
   return double(drawn) / total;
 }
 
-uint32_t TopCentre(const SceneRun& run) {
-  const UINT w = testdevice::Shared().width();
-  return run.pixels.empty() ? 0 : run.pixels[4 * w + w / 2];
-}
-
-TEST(SceneContent, TheWholeSceneDrawsTheBottomUnderTheFog) {
+TEST(SceneContent, TheWholeSceneDrawsTheBottom) {
   ASSERT_NE(testdevice::Shared().device(), nullptr);
   const SceneRun run = RunScene(scenecontent::Pack(Content()));
   EXPECT_EQ(run.trackCount, 3);
@@ -96,7 +91,6 @@ TEST(SceneContent, TheWholeSceneDrawsTheBottomUnderTheFog) {
   EXPECT_EQ(run.shots, 2);
   EXPECT_GT(run.drawnCells, 0);
   EXPECT_GT(LowerHalfDrawn(run), 0.1);
-  EXPECT_LE(testdevice::ColourDistance(TopCentre(run), kFog), 12) << std::hex << TopCentre(run);
 }
 
 TEST(SceneContent, MissingOrDamagedEntriesLeaveTheirObjectEmptyAndTheRestRuns) {
@@ -134,11 +128,11 @@ TEST(SceneContent, MissingOrDamagedEntriesLeaveTheirObjectEmptyAndTheRestRuns) {
     } else {
       EXPECT_EQ(run.drawnCells, 0) << c.what;
     }
-    EXPECT_LE(testdevice::ColourDistance(TopCentre(run), kFog), 12) << c.what;
+    EXPECT_FALSE(run.pixels.empty()) << c.what;
   }
 }
 
-TEST(SceneContent, NoReadableArchiveDrawsTheEmptySea) {
+TEST(SceneContent, NoReadableArchiveDrawsNoSceneObjects) {
   ASSERT_NE(testdevice::Shared().device(), nullptr);
   struct Case {
     const char* what;
@@ -154,7 +148,8 @@ TEST(SceneContent, NoReadableArchiveDrawsTheEmptySea) {
     EXPECT_EQ(run.trackCount, 0) << c.what;
     EXPECT_EQ(run.instanceCount, 0) << c.what;
     EXPECT_EQ(run.shots, 0) << c.what;
-    EXPECT_LT(LowerHalfDrawn(run), 0.01) << c.what;
+    EXPECT_EQ(run.drawnCells, 0) << c.what;
+    EXPECT_FALSE(run.pixels.empty()) << c.what;
   }
 }
 

@@ -167,6 +167,7 @@ TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
   Load(Content());
   app_->FrameMove(device_, 100.0f);
   device_->calls.clear();
+  device_->locks.clear();
   app_->Render(device_);
   const auto& calls = device_->calls;
   using D = SceneRecordingDevice;
@@ -182,7 +183,7 @@ TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
       // Sun glare: two quads with the sun picture, additive, no depth.
       D::RS(D3DRS_FOGENABLE, 0), D::RS(D3DRS_ZENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 0),
       D::RS(D3DRS_ALPHABLENDENABLE, 1), "SetTexture 0 sun", "DrawPrimitive TRIANGLESTRIP 0 2",
-      "SetTexture 0 sun", "DrawPrimitive TRIANGLESTRIP 0 2",
+      "DrawPrimitive TRIANGLESTRIP 4 2",
       // Sea bottom, lit and fogged.
       D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), D::RS(D3DRS_LIGHTING, 1),
       D::RS(D3DRS_FOGENABLE, 1), D::RS(D3DRS_AMBIENT, 0xFF909090), "SetTexture 1 none",
@@ -193,6 +194,14 @@ TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
       "SetTexture 1 none", D::RS(D3DRS_FOGENABLE, 0), D::RS(D3DRS_LIGHTING, 0),
       D::RS(D3DRS_ALPHABLENDENABLE, 1), D::RS(D3DRS_ZWRITEENABLE, 0),
       D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), "EndScene", "Present"});
+  // The glare's buffer was rewritten once, discarding the last frame's contents.
+  auto* glare = static_cast<testdevice::MemoryVertexBuffer*>(
+      GeometryPool::Instance().VertexBuffer(app_->glareBuffer));
+  ASSERT_NE(glare, nullptr);
+  size_t glareLocks = 0;
+  for (const std::string& l : device_->locks) glareLocks += l.rfind("Lock " + glare->name() + " ", 0) == 0;
+  EXPECT_EQ(glareLocks, 1u);
+  EXPECT_EQ(Count(device_->locks, "Lock " + glare->name() + " " + std::to_string(D3DLOCK_DISCARD)), 1u);
   // The bottom drew cells (whole rows at once), the map its visible instances.
   EXPECT_GT(Count(calls, "DrawPrimitive TRIANGLELIST"), 0u);
   EXPECT_GT(app_->seaBottom.drawnCells, 0);

@@ -97,6 +97,9 @@ int main(int argc, char** argv) {
   app->sceneSettings = SceneSettings{1, level, 1};
   app->device = &device;
   app->sceneArchive = archive;
+  // The same shots in the same order on every run, so that runs compare.
+  unsigned seed = 12345;
+  app->shots.random = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 16) & 0x7FFF; };
   t0 = Now();
   app->InitDeviceState(&device);
   const double init = Now() - t0;
@@ -143,6 +146,37 @@ int main(int argc, char** argv) {
     std::printf(" %s %.0f tris in %.1f calls;", kind.c_str(), t.triangles / frames, t.calls / frames);
   }
   std::printf(" %.2f ms per frame to submit\n", cpu / frames * 1e3);
+
+  // Where a frame's time goes: the fly again from the start of the next shot, each part of the
+  // frame timed on its own (the states the scene pass sets between them are left out).
+  double tMove = 0, tGlare = 0, tBottom = 0, tMap = 0, tPresent = 0;
+  for (int f = 0; f < frames; ++f) {
+    double a = Now();
+    app->FrameMove(&device, 1000.0f / 30.0f);
+    double b = Now();
+    tMove += b - a;
+    device.BeginScene();
+    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8, 1.0f, 0);
+    a = Now();
+    app->DrawSunGlare(&device);
+    b = Now();
+    tGlare += b - a;
+    device.SetRenderState(D3DRS_LIGHTING, TRUE);
+    device.SetRenderState(D3DRS_FOGENABLE, TRUE);
+    app->seaBottom.Draw(&device);
+    a = Now();
+    tBottom += a - b;
+    app->map.Draw(&device);
+    b = Now();
+    tMap += b - a;
+    device.EndScene();
+    device.Present(nullptr, nullptr, nullptr, nullptr);
+    tPresent += Now() - b;
+  }
+  std::printf("scene_stats parts (ms per frame over the same fly): frame update %.2f, sun glare %.2f, "
+              "sea bottom %.2f, scene map %.2f, end and present %.2f\n",
+              tMove / frames * 1e3, tGlare / frames * 1e3, tBottom / frames * 1e3,
+              tMap / frames * 1e3, tPresent / frames * 1e3);
   app->DeleteSceneObjects();
   app->device = nullptr;
   TextureStore::Instance().ReleaseAll();

@@ -67,6 +67,8 @@ class RunApp : public SaverApp {
   ~RunApp() override { KillTimer(nullptr, watchdog_); }
   std::vector<float> elapsed;
   std::vector<size_t> frameAtCall;  // g_calls.size() when each frame ran
+  std::vector<bool> cursorShown;    // a cursor was set when each frame ran
+  std::vector<int32_t> moveBudget;  // mouseMoveBudget when each frame ran
   int framesToRun = 12;
   int keysToSend = 1;
   UINT endMessage = WM_KEYDOWN;  // the test window (/t) ignores keys: WM_CLOSE ends it
@@ -78,6 +80,8 @@ class RunApp : public SaverApp {
   HRESULT FrameMove(IDirect3DDevice8* d, float ms) override {
     elapsed.push_back(ms);
     frameAtCall.push_back(g_calls.size());
+    cursorShown.push_back(GetCursor() != nullptr);
+    moveBudget.push_back(mouseMoveBudget);
     g_now += g_frameMs;
     if (int(elapsed.size()) % framesToRun == 0 && keysToSend > 0) {
       --keysToSend;
@@ -276,8 +280,11 @@ TEST_F(PasswordRun, Windows9xWithPasswordFlagsTheSaverAndAsksUntilYes) {
   EXPECT_EQ(log[0], "load");
   EXPECT_EQ(log[1].rfind("verify ", 0), 0u);
   EXPECT_EQ(log[1], log[2]) << "both times with the main window";
-  // The refusal kept the saver running: frames after the first key.
-  EXPECT_GT(app.elapsed.size(), 6u);
+  // The refusal kept the saver running: frames after the first key, with the pointer the
+  // dialog showed hidden again and the next mouse move set to ask again.
+  ASSERT_GT(app.elapsed.size(), 6u);
+  EXPECT_FALSE(app.cursorShown[6]);
+  EXPECT_EQ(app.moveBudget[6], 0);
   EXPECT_EQ(app.passwordModule, nullptr);
 }
 
