@@ -77,11 +77,13 @@ bool JpegTablesSound(const uint8_t* d, size_t n) {
 
 // The decoder allocates its state without clearing it, so a scan that names a Huffman table no
 // define-table segment has filled decodes through uninitialised tables and indexes out of
-// bounds. The markers are walked as the decoder walks them: fill bytes and the start marker;
+// bounds, and a component whose quantisation table was never defined is scaled by whatever the
+// memory held (overflowing the decoder's arithmetic). The markers are walked as the decoder walks them: fill bytes and the start marker;
 // before the frame header, any bytes up to the next 0xFF; after it, each marker straight after
 // the previous segment; a scan's coded data up to the first 0xFF (after any fill) followed by
 // neither 0x00 nor a restart marker. Every table selector a scan's decoding reads must name a
-// table defined before it. Anything the walk cannot follow, bytes running out before the end
+// table defined before it; a progressive picture is scaled at its end marker, so all its
+// components' quantisation tables must be defined by then. Anything the walk cannot follow, bytes running out before the end
 // marker included, is refused: the decoder refuses those files too, at the latest after the
 // scan, and the scans before it have been checked.
 bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
@@ -97,12 +99,19 @@ bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
   };
   bool dc[4] = {false, false, false, false};
   bool ac[4] = {false, false, false, false};
-  uint8_t ids[4] = {0, 0, 0, 0};
+  bool quant[4] = {false, false, false, false};
+  uint8_t ids[4] = {0, 0, 0, 0}, tq[4] = {0, 0, 0, 0};
   int components = 0;
   bool frame = false, progressive = false;
   uint8_t m = marker(i);
   for (;;) {
-    if (m == 0xD9) return frame;  // end of picture
+    if (m == 0xD9) {  // end of picture
+      if (!frame) return false;
+      for (int c = 0; progressive && c < components; ++c) {
+        if (tq[c] > 3 || !quant[tq[c]]) return false;
+      }
+      return true;
+    }
     if (i + 2 > n) return false;
     const size_t len = Be16(d + i);
     if (len < 2 || len > n - i) return false;
@@ -124,7 +133,10 @@ bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
       if ((components != 1 && components != 3 && components != 4) ||
           len != 8 + 3 * static_cast<size_t>(components))
         return false;
-      for (int c = 0; c < components; ++c) ids[c] = d[p + 6 + 3 * c];
+      for (int c = 0; c < components; ++c) {
+        ids[c] = d[p + 6 + 3 * c];
+        tq[c] = d[p + 8 + 3 * c];
+      }
       frame = true;
       progressive = m == 0xC2;
     } else if (m == 0xDA) {
@@ -135,10 +147,11 @@ bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
       const uint8_t start = d[p + 1 + 2 * count];  // first coefficient of the scan
       for (int s = 0; s < count; ++s) {
         const uint8_t id = d[p + 1 + 2 * s], sel = d[p + 2 + 2 * s];
-        bool known = false;
-        for (int c = 0; c < components; ++c) known = known || ids[c] == id;
+        int c = 0;
+        while (c < components && ids[c] != id) ++c;
         const int dcTable = sel >> 4, acTable = sel & 15;
-        if (!known || dcTable > 3 || acTable > 3) return false;
+        if (c == components || dcTable > 3 || acTable > 3) return false;
+        if (tq[c] > 3 || !quant[tq[c]]) return false;
         const bool needDc = !progressive || start == 0, needAc = !progressive || start != 0;
         if ((needDc && !dc[dcTable]) || (needAc && !ac[acTable])) return false;
       }
@@ -158,8 +171,16 @@ bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
       continue;
     } else if (m == 0xDD || m == 0xDC) {  // restart interval, number of lines
       if (len != 4) return false;
-    } else if (m == 0xDB || (m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
-      // quantisation tables, application data, comment: skipped whole
+    } else if (m == 0xDB) {
+      while (p < end) {
+        const uint8_t q = d[p];
+        const size_t size = 1 + 64 * (size_t(q >> 4) + 1);
+        if (q >> 4 > 1 || (q & 15) > 3 || end - p < size) return false;
+        quant[q & 15] = true;
+        p += size;
+      }
+    } else if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+      // application data, comment: skipped whole
     } else {
       return false;
     }

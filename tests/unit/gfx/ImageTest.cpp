@@ -149,11 +149,22 @@ size_t TableAt(const std::vector<uint8_t>& j, uint8_t table) {
   return 0;
 }
 
-enum class EditKind { ScanSelector, TableNumber, FillBeforeScan };
+// Offset of the precision-and-number byte of the 8-bit quantisation table `table`.
+size_t QuantTableAt(const std::vector<uint8_t>& j, uint8_t table) {
+  const size_t s = SegmentAt(j, 0xDB);
+  if (s == 0) return 0;
+  const size_t end = s + 2 + (size_t(j[s + 2]) << 8 | j[s + 3]);
+  for (size_t p = s + 4; p + 65 <= end; p += 65) {
+    if (j[p] == table) return p;
+  }
+  return 0;
+}
+
+enum class EditKind { ScanSelector, TableNumber, QuantNumber, FrameQuant, FillBeforeScan };
 struct JpegEdit {
   EditKind kind;
-  uint8_t key;    // the scan's component index, or the table's class-and-number byte
-  uint8_t value;  // the new selector or class-and-number byte
+  uint8_t key;    // the component index, or the table's class-and-number byte
+  uint8_t value;  // the new selector or number
 };
 struct JpegTableCase {
   const char* what;
@@ -164,14 +175,19 @@ struct JpegTableCase {
 }  // namespace
 
 // A scan whose table selectors name a Huffman table no table segment defined would make the
-// decoder read its uninitialised tables (out of bounds). The fuzzer's file names DC table 1
-// and AC table 0 with only DC 0 and AC 1 defined.
-TEST(DecodeImage, RefusesScansNamingUndefinedHuffmanTables) {
+// decoder read its uninitialised tables (out of bounds), and an undefined quantisation table
+// would scale by whatever the memory held. The fuzzer's first file names DC table 1 and AC
+// table 0 with only DC 0 and AC 1 defined.
+TEST(DecodeImage, RefusesScansNamingUndefinedTables) {
   gfx::Image image;
   const std::vector<uint8_t> found = ReadFixture("undefined_huffman.jpg");
   ASSERT_EQ(found.size(), 140u);
   EXPECT_FALSE(gfx::DecodeImage(found.data(), found.size(), image));
   EXPECT_TRUE(image.pixels.empty());
+  // Its chroma components name quantisation table 1; only table 0 is defined.
+  const std::vector<uint8_t> quant = ReadFixture("undefined_quant.jpg");
+  ASSERT_FALSE(quant.empty());
+  EXPECT_FALSE(gfx::DecodeImage(quant.data(), quant.size(), image));
 
   // A picture as the product writes them: baseline, tables DC 0, AC 0 (luma), DC 1, AC 1
   // (chroma), one scan over the three components.
@@ -188,6 +204,10 @@ TEST(DecodeImage, RefusesScansNamingUndefinedHuffmanTables) {
   ASSERT_NE(sos, 0u);
   ASSERT_EQ(good[sos + 4], 3);  // components in the scan
   for (uint8_t t : {0x00, 0x10, 0x01, 0x11}) ASSERT_NE(TableAt(good, t), 0u) << int(t);
+  for (uint8_t t : {0, 1}) ASSERT_NE(QuantTableAt(good, t), 0u) << int(t);
+  const size_t sof = SegmentAt(good, 0xC0);
+  ASSERT_NE(sof, 0u);
+  ASSERT_EQ(good[sof + 9], 3);  // components in the frame
 
   const JpegTableCase cases[] = {
       {"luma names an undefined AC table", {{EditKind::ScanSelector, 0, 0x03}}, false},
@@ -199,6 +219,12 @@ TEST(DecodeImage, RefusesScansNamingUndefinedHuffmanTables) {
        {{EditKind::TableNumber, 0x11, 0x13}, {EditKind::ScanSelector, 1, 0x13}, {EditKind::ScanSelector, 2, 0x13}},
        true},
       {"fill bytes before the scan", {{EditKind::FillBeforeScan, 0, 0xFF}}, true},
+      // The quantisation table a component names in the frame header must be defined too.
+      {"the first chroma names an undefined quantisation table", {{EditKind::FrameQuant, 1, 2}}, false},
+      {"the chroma quantisation table is defined under another number", {{EditKind::QuantNumber, 1, 3}}, false},
+      {"quantisation table renumbered, and the frame follows",
+       {{EditKind::QuantNumber, 1, 3}, {EditKind::FrameQuant, 1, 3}, {EditKind::FrameQuant, 2, 3}},
+       true},
   };
   for (const JpegTableCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,6 +234,10 @@ TEST(DecodeImage, RefusesScansNamingUndefinedHuffmanTables) {
         bytes[sos + 6 + 2 * e.key] = e.value;
       } else if (e.kind == EditKind::TableNumber) {
         bytes[TableAt(good, e.key)] = e.value;
+      } else if (e.kind == EditKind::QuantNumber) {
+        bytes[QuantTableAt(good, e.key)] = e.value;
+      } else if (e.kind == EditKind::FrameQuant) {
+        bytes[sof + 12 + 3 * e.key] = e.value;
       } else {
         bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(sos), {e.value, e.value});
       }
