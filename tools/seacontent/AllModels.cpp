@@ -9,6 +9,7 @@ std::vector<GeneratedModel> MakeAllModels() {
   m.push_back(MakeClownfish());
   m.push_back(MakeShark());
   for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k));
+  for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k, true));
   for (int k = 0; k < 2; ++k) m.push_back(MakeStone(k));
   m.push_back(MakeKelp());
   m.push_back(MakeSeaGrass());

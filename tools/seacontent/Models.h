@@ -26,7 +26,8 @@ GeneratedModel MakeYellowTang();
 GeneratedModel MakeSnapper();
 GeneratedModel MakeClownfish();
 GeneratedModel MakeShark();
-GeneratedModel MakeRock(int kind);    // 0, 1, 2: three formations
+GeneratedModel MakeRock(int kind, bool far = false);  // 0, 1, 2: three formations; far: a coarser
+                                                      // form for rocks away from the camera's paths
 GeneratedModel MakeStone(int kind);   // 0: rounded pebble, 1: flat slab
 GeneratedModel MakeKelp();
 GeneratedModel MakeSeaGrass();

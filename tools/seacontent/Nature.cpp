@@ -1,4 +1,5 @@
 // Rocks, stones and seaweed.
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -141,10 +142,11 @@ Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
 
 }  // namespace
 
-GeneratedModel MakeRock(int kind) {
+GeneratedModel MakeRock(int kind, bool far) {
   GeneratedModel m;
-  m.name = "Rock" + std::to_string(kind + 1);
-  const std::string side = m.name + "Side.jpg", top = m.name + "Top.jpg";
+  const std::string base = "Rock" + std::to_string(kind + 1);
+  m.name = far ? base + "Far" : base;
+  const std::string side = base + "Side.jpg", top = base + "Top.jpg";
   m.emd.textures = {side, top};
   PeriodicNoise noise(uint32_t(100 + kind));
   // Lumps: centre, scale, subdivision.
@@ -163,7 +165,8 @@ GeneratedModel MakeRock(int kind) {
   }
   for (size_t li = 0; li < lumps.size(); ++li) {
     const Lump& l = lumps[li];
-    Ico s = Icosphere(l.sub);
+    // The far form: the same noise on a coarser sphere, so that its outline is the near one's.
+    Ico s = Icosphere(far ? std::max(2, (l.sub + 1) / 2) : l.sub);
     const float o = float(li) * 7.1f + float(kind) * 3.3f;
     for (Vec3& p : s.v) {
       const Vec3 d = p;
@@ -181,6 +184,7 @@ GeneratedModel MakeRock(int kind) {
   const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
                                 {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
                                 {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
+  if (far) return m;  // shares the near form's pictures
   m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;

@@ -71,6 +71,7 @@ int SceneViews(const std::string& out, int perSegment) {
     Vec3 centre;
     float radius, cullDepth;
     Vec3 instance;
+    int model;
   };
   std::vector<Cull> culls;
   for (const EmpInstance& in : scene.map.instances) {
@@ -108,12 +109,13 @@ int SceneViews(const std::string& out, int perSegment) {
       set.alphaTest = mesh.alpha;
       sets.push_back(set);
       culls.push_back({world.Point({mesh.centre[0], mesh.centre[1], mesh.centre[2]}), mesh.radius * m.RadiusScale(),
-                       in.cullDepth, in.position});
+                       in.cullDepth, in.position, in.model});
     }
   }
   double sumTris = 0;
   int views = 0, maxTris = 0, over = 0;
   std::string maxView;
+  std::map<std::string, int> maxByModel;
   for (int k = 0; k < tracks.trackCount; ++k) {
     const CameraTrack& t = tracks.tracks[k];
     if (!t.shot && scene.trackNames[size_t(k)] != "shark") continue;
@@ -137,6 +139,7 @@ int SceneViews(const std::string& out, int perSegment) {
         // visible corner.
         const Mat4& view = canvas.View();
         int tris = 0;
+        std::map<std::string, int> byModel;
         for (size_t i = 0; i < sets.size(); ++i) {
           const Cull& c = culls[i];
           if (c.cullDepth >= 0 && std::fabs(view.Point(c.instance).z) > c.cullDepth) continue;
@@ -145,6 +148,7 @@ int SceneViews(const std::string& out, int perSegment) {
           if (std::fabs(std::trunc(v.x)) < c.radius + w && std::fabs(std::trunc(v.y)) < c.radius + w && v.z > -c.radius &&
               v.z < c.radius + 140) {
             tris += int(sets[i].indices.size() / 3);
+            byModel[gen[size_t(c.model)].name] += int(sets[i].indices.size() / 3);
             canvas.Draw(sets[i]);
           }
         }
@@ -155,7 +159,7 @@ int SceneViews(const std::string& out, int perSegment) {
             const float limit = std::fabs(q.z * 1.42815f) + 1;
             any = std::fabs(q.x) < limit && std::fabs(q.y) < limit && q.z > 0 && q.z < 140;
           }
-          if (any) tris += 2;
+          if (any) tris += 2, byModel["bottom"] += 2;
         }
         if (scene.trackNames[size_t(k)] == "shark") {  // the shark where it swims at this moment
           for (size_t mi = 0; mi < gen.size(); ++mi) {
@@ -185,8 +189,14 @@ int SceneViews(const std::string& out, int perSegment) {
         }
         sumTris += tris;
         ++views;
-        if (tris > 30000) ++over;
-        if (tris > maxTris) maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
+        if (tris > 30000) {
+          ++over;
+          std::printf("%s-%02d: %d triangles\n", scene.trackNames[size_t(k)].c_str(), shot, tris);
+        }
+        if (tris > maxTris) {
+          maxTris = tris, maxView = scene.trackNames[size_t(k)] + "-" + std::to_string(shot);
+          maxByModel = byModel;
+        }
         char name[256];
         std::snprintf(name, sizeof name, "%s/%s-%02d.png", out.c_str(), scene.trackNames[size_t(k)].c_str(), shot++);
         WriteFile(name, canvas.ToPicture().EncodePng());
@@ -194,6 +204,9 @@ int SceneViews(const std::string& out, int perSegment) {
   }
   std::printf("triangles submitted per view: mean %.0f, max %d (%s), %d of %d views above 30000\n", sumTris / views,
               maxTris, maxView.c_str(), over, views);
+  std::printf("in %s:", maxView.c_str());
+  for (const auto& m : maxByModel) std::printf(" %s %d", m.first.c_str(), m.second);
+  std::printf("\n");
   return 0;
 }
 

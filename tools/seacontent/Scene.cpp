@@ -13,6 +13,7 @@ constexpr float kHalf = 0.5f * kBottomSpacing * float(kBottomPoints - 1);  // 25
 const Vec3 kHoldAt{-52.0f, 0, 38.0f};   // the wreck's hold (centre of its floor)
 const Vec3 kCabinAt{-34.0f, 0, 40.0f};  // the aft cabin, its broken front wall facing +x
 const Vec3 kShipAt{18.0f, 100.0f, -6.0f};
+constexpr float kFarRock = 25.0f;  // metres between a rock's surface and the nearest viewpoint
 
 float RawHeight(float x, float z) {
   static PeriodicNoise noise(1234);
@@ -178,19 +179,11 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       s.map.instances.push_back(in);
     }
   }
-  // Rock formations: the reef to the north-east, a few by the trench and the wreck.
-  const struct {
-    const char* name;
-    float x, z, h, yaw;
-  } rocks[] = {{"Rock1", 46, 60, 14, 0.3f},  {"Rock2", 70, 40, 7, 1.2f},   {"Rock3", 30, 88, 9, 2.0f},
-               {"Rock1", 88, 80, 11, 2.6f},  {"Rock3", -10, -70, 8, 0.7f}, {"Rock2", 20, -118, 6, 2.2f},
-               {"Rock3", -78, 10, 6, 1.7f},  {"Rock1", -20, 70, 9, 4.0f},  {"Rock2", 58, 100, 8, 5.1f}};
-  for (const auto& r : rocks) place(r.name, onGround(r.x, r.z), r.h, r.yaw, 1, -1, 0.12f);
   // Stones scattered around.
   Rng rng(4321);
   for (int i = 0; i < 16; ++i) {
     const float x = rng.Range(-90, 100), z = rng.Range(-60, 110);
-    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 60, 0.3f);
+    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 45, 0.3f);
   }
   // Seaweed clumps by the rocks and the wreck.
   const struct {
@@ -200,7 +193,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
               {"SeaGrass", 60, 48, 1.6f}, {"SeaGrass", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
               {"SeaGrass", -40, 28, 1.5f}, {"SeaGrass", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
               {"SeaGrass", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},   {"SeaGrass", -6, -66, 1.5f}};
-  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 90.0f : 70.0f, 0.02f);
+  for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 75.0f : 55.0f, 0.02f);
 
   // ---------------------------------------------------------------- tracks
   // Open-water nodes keep at least 3 m above the sand (the interiors' nodes are exact).
@@ -249,18 +242,20 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   add("ascent", MakeTrack({{-40, 36, -30}, {-20, 50, -20}, {0, 66, -12}, {10, 80, -8}, {30, 86, 10}}, false, true,
                           {0.25f, 0.3f, 0.3f, 0.25f, 0.3f}, {{3, 10.0f}},
                           {{2, {0, 180, 0}}, {3, shipCentre}}));
-  // 7. A slow circle around the clownfish over the grass by the reef, looking in: they are in
-  // view for the whole of it, and the tangs' loop passes by.
+  // 7. A slow arc around the clownfish over the grass by the reef, looking in: they are in
+  // view for the whole of it, with the reef's rocks and kelp behind them and the tangs' loop
+  // passing by. The arc keeps to the side away from the wreck, so that the camera never looks
+  // back across the whole scene.
   {
     const Vec3 c{59, 43, 51};
     std::vector<Vec3> ring;
     std::map<int, Vec3> look;
-    for (int i = 0; i <= 8; ++i) {
-      const float a = 2 * kPi * float(i) / 8.0f + 0.4f;
+    for (int i = 0; i <= 6; ++i) {
+      const float a = 1.5f + 3.5f * float(i) / 6.0f;
       ring.push_back(c + Vec3(16.0f * std::cos(a), 5.0f + 1.5f * std::sin(2 * a), 16.0f * std::sin(a)));
       look[i] = c;
     }
-    add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.25f, 0.2f, 0.22f, 0.25f, 0.3f}, {{4, 8.0f}}, look));
+    add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.2f, 0.25f, 0.3f}, {{3, 8.0f}}, look));
   }
   // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
   // clownfish over the grass near the reef.
@@ -305,6 +300,16 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       if (p.y < top + 2.0f && (p.x - x) * (p.x - x) + (p.z - z) * (p.z - z) < (radius + 2.5f) * (radius + 2.5f)) return false;
     return true;
   };
+  // Where the camera can be: the shots' paths and the follow shot's standpoints. A rock well
+  // away from all of them is drawn in its coarser form, which reads the same at that distance.
+  std::vector<Vec3> viewpoints = path;
+  for (const EvdNode& n : s.tracks[size_t(sharkTrack)].nodes)
+    if (n.hasTarget) viewpoints.push_back(n.target);
+  auto placeRock = [&](const std::string& name, const Vec3& at, float height, float yaw, float cull, float sink) {
+    float nearest = 1e30f;
+    for (const Vec3& p : viewpoints) nearest = std::min(nearest, Length(p - (at + Vec3(0, 0.5f * height, 0))));
+    place(nearest - height > kFarRock ? name + "Far" : name, at, height, yaw, 1, cull, sink);
+  };
   auto scatter = [&](const char* name, Vec3 centre, float radius, int count, float h0, float h1, float footprint, int group,
                      float cull, float sink, uint32_t seed) {
     Rng r(seed);
@@ -314,28 +319,39 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       const float h = r.Range(h0, h1);
       const float g = ground(x, z);
       if (!clear(x, z, h * footprint, g + h)) continue;
-      place(name, {x, g, z}, h, r.Range(0, 2 * kPi), group, cull, sink);
+      if (std::string(name).rfind("Rock", 0) == 0)
+        placeRock(name, {x, g, z}, h, r.Range(0, 2 * kPi), cull, sink);
+      else
+        place(name, {x, g, z}, h, r.Range(0, 2 * kPi), group, cull, sink);
       ++i;
     }
   };
-  scatter("Rock3", {60, 0, 70}, 50, 2, 4, 8, 0.8f, 1, -1, 0.12f, 501);
-  scatter("Rock1", {60, 0, 70}, 55, 2, 6, 10, 0.6f, 1, -1, 0.12f, 502);
-  scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, -1, 0.15f, 503);
-  scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, -1, 0.12f, 504);
+  // Rock formations: the reef to the north-east, a few by the trench and the wreck.
+  const struct {
+    const char* name;
+    float x, z, h, yaw;
+  } rocks[] = {{"Rock1", 46, 60, 14, 0.3f},  {"Rock2", 70, 40, 7, 1.2f},   {"Rock3", 30, 88, 9, 2.0f},
+               {"Rock1", 88, 80, 11, 2.6f},  {"Rock3", -10, -70, 8, 0.7f}, {"Rock2", 20, -118, 6, 2.2f},
+               {"Rock3", -78, 10, 6, 1.7f},  {"Rock1", -20, 70, 9, 4.0f},  {"Rock2", 58, 100, 8, 5.1f}};
+  for (const auto& r : rocks) placeRock(r.name, onGround(r.x, r.z), r.h, r.yaw, 110, 0.12f);
+  scatter("Rock3", {60, 0, 70}, 50, 2, 4, 8, 0.8f, 1, 110, 0.12f, 501);
+  scatter("Rock1", {60, 0, 70}, 55, 2, 6, 10, 0.6f, 1, 110, 0.12f, 502);
+  scatter("Rock2", {10, 0, -100}, 70, 4, 4, 7, 1.1f, 1, 110, 0.15f, 503);
+  scatter("Rock3", {-80, 0, -20}, 60, 3, 3, 6, 0.8f, 1, 110, 0.12f, 504);
   // Along both walls of the trench.
   for (int i = 0; i < 9; ++i) {
     const float x = -110.0f + 27.0f * float(i);
     const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
     scatter(i % 3 == 0 ? "Rock1" : (i % 3 == 1 ? "Rock2" : "Rock3"), {x, 0, tz + (i % 2 ? 24.0f : -24.0f)}, 10, 1, 4, 8, 0.8f, 1,
-            -1, 0.15f, uint32_t(520 + i));
-    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 1, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, uint32_t(540 + i));
+            110, 0.15f, uint32_t(520 + i));
+    scatter("Kelp", {x + 8, 0, tz + (i % 2 ? -22.0f : 22.0f)}, 8, 1, 3.0f, 5.0f, 0.3f, 1, 75, 0.02f, uint32_t(540 + i));
   }
-  scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 90, 0.02f, 505);
-  scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 90, 0.02f, 506);
-  scatter("SeaGrass", {40, 0, 60}, 60, 10, 1.0f, 1.8f, 0.3f, 1, 70, 0.02f, 507);
-  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 70, 0.02f, 508);
-  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 60, 0.3f, 509);
-  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 60, 0.3f, 510);
+  scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 75, 0.02f, 505);
+  scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 75, 0.02f, 506);
+  scatter("SeaGrass", {40, 0, 60}, 60, 10, 1.0f, 1.8f, 0.3f, 1, 55, 0.02f, 507);
+  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 55, 0.02f, 508);
+  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 45, 0.3f, 509);
+  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 45, 0.3f, 510);
 
   // Schools: one track each, every fish offset from it.
   auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {

@@ -154,7 +154,7 @@ GeneratedModel MakeShip() {
   // Hull skin.
   MeshBuilder hull;
   {
-    const int stations = 36, girth = 24;
+    const int stations = 28, girth = 20;
     std::vector<std::vector<Vec3>> rows;
     std::vector<float> us;
     for (int i = 0; i <= stations; ++i) {

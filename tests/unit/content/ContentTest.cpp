@@ -3,6 +3,7 @@
 // the scene's budgets; the entry list the build packs is exactly what the generator makes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -264,7 +265,37 @@ TEST(Content, MapPlacesEveryModelInBothGroupsWithSchoolsAndTheShark) {
   for (const auto& t : perTrack) schools += t.second >= 5;
   EXPECT_GE(schools, 2);
   for (int m = 0; m < map.modelCount; ++m) EXPECT_EQ(std::string(map.models[m].model), s.map.models[size_t(m)].mesh);
-  (void)Find;
+}
+
+// A far rock stands in for its near form: the same pictures, nearly the same box (instances
+// are scaled by height, so a different box would change the rock's size), far fewer triangles.
+TEST(Content, FarRocksMatchTheirNearFormsAtAFractionOfTheTriangles) {
+  auto box = [](const GeneratedModel& g) {
+    Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (const EmdMesh& m : g.emd.meshes)
+      for (const Vec3& p : m.positions) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+      }
+    return hi - lo;
+  };
+  auto triangles = [](const GeneratedModel& g) {
+    size_t n = 0;
+    for (const EmdMesh& m : g.emd.meshes) n += m.faces.size();
+    return n;
+  };
+  for (const char* name : {"Rock1", "Rock2", "Rock3"}) {
+    SCOPED_TRACE(name);
+    const GeneratedModel& near = Find(name);
+    const GeneratedModel& far = Find(std::string(name) + "Far");
+    ASSERT_FALSE(far.emd.meshes.empty());
+    EXPECT_EQ(far.emd.textures, near.emd.textures);
+    const Vec3 a = box(near), b = box(far);
+    EXPECT_NEAR(b.x / a.x, 1.0f, 0.08f);
+    EXPECT_NEAR(b.y / a.y, 1.0f, 0.08f);
+    EXPECT_NEAR(b.z / a.z, 1.0f, 0.08f);
+    EXPECT_LE(triangles(far) * 2, triangles(near));
+  }
 }
 
 }  // namespace
