@@ -78,14 +78,15 @@ bool JpegTablesSound(const uint8_t* d, size_t n) {
 // The decoder allocates its state without clearing it, so a scan that names a Huffman table no
 // define-table segment has filled decodes through uninitialised tables and indexes out of
 // bounds, and a component whose quantisation table was never defined is scaled by whatever the
-// memory held (overflowing the decoder's arithmetic). The markers are walked as the decoder walks them: fill bytes and the start marker;
-// before the frame header, any bytes up to the next 0xFF; after it, each marker straight after
-// the previous segment; a scan's coded data up to the first 0xFF (after any fill) followed by
-// neither 0x00 nor a restart marker. Every table selector a scan's decoding reads must name a
-// table defined before it; a progressive picture is scaled at its end marker, so all its
-// components' quantisation tables must be defined by then. Anything the walk cannot follow, bytes running out before the end
-// marker included, is refused: the decoder refuses those files too, at the latest after the
-// scan, and the scans before it have been checked.
+// memory held (overflowing the decoder's arithmetic). The markers are walked as the decoder
+// walks them: fill bytes and the start marker; before the frame header, any bytes up to the
+// next 0xFF; after it, each marker straight after the previous segment; a scan's coded data up
+// to the first 0xFF (after any fill) followed by neither 0x00 nor a restart marker. Every table
+// a scan's decoding reads must be defined before it; a progressive picture is scaled at its end
+// marker, so all its components' quantisation tables must be defined by then. Anything the
+// walk cannot follow, bytes running out before the end marker included, is refused: the
+// decoder refuses those files too, at the latest after the scan, and the scans before it have
+// been checked.
 bool JpegScansUseDefinedTables(const uint8_t* d, size_t n) {
   size_t i = 0;
   while (i < n && d[i] == 0xFF) ++i;
