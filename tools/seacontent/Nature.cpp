@@ -124,7 +124,7 @@ Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
       const float crust = noise.Ridged(u, v, 6, 4);
       const float grain = 0.5f + 0.5f * noise.Fbm(u, v, 48, 2);
       Rgba c = MixRgba(a, b, big);
-      const float shade = 0.75f + 0.35f * crust + 0.12f * (grain - 0.5f);
+      const float shade = 0.84f + 0.2f * crust + 0.12f * (grain - 0.5f);  // shallow cracks: the caustics add their own web
       c = {c.r * shade, c.g * shade, c.b * shade, 1};
       if (algae > 0) {
         const float g = Smooth(0.45f - 0.3f * algae, 0.7f - 0.3f * algae, 0.5f + 0.5f * noise.Fbm(u + 0.3f, v, 4, 4));
@@ -185,7 +185,7 @@ GeneratedModel MakeRock(int kind, bool far) {
                                 {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
                                 {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   if (far) return m;  // shares the near form's pictures
-  m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.0f)});
+  m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.12f)});  // algae patches soften the top faces' edge
   m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
   return m;
 }
