@@ -641,7 +641,7 @@ int cmdPack(int argc, char** argv) {
   PackOptions opt;
   bool encrypt = false;
   std::vector<PackInput> inputs;
-  std::vector<std::string> specs;
+  std::vector<std::string> entryArgs;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--store") {
@@ -658,15 +658,15 @@ int cmdPack(int argc, char** argv) {
     } else if (archive.empty()) {
       archive = a;
     } else {
-      specs.push_back(a);
+      entryArgs.push_back(a);
     }
   }
   if (archive.empty()) return usage();
-  if (specs.empty() && archive.find('=') != std::string::npos) {
+  if (entryArgs.empty() && archive.find('=') != std::string::npos) {
     say("no archive named: " + shown(archive) + " is an entry (NAME=PATH); the archive comes first");
     return usage();
   }
-  for (const std::string& a : specs) {
+  for (const std::string& a : entryArgs) {
     size_t eq = a.find('=');
     if (eq == std::string::npos || eq == 0 || eq + 1 == a.size()) {
       say("not NAME=PATH: " + shown(a));

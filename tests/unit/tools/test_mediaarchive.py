@@ -62,8 +62,8 @@ class Base(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def pack(self, *specs, extra=(), env=None):
-        return run("pack", self.path("a.rar"), *extra, *specs, env=env)
+    def pack(self, *inputs, extra=(), env=None):
+        return run("pack", self.path("a.rar"), *extra, *inputs, env=env)
 
     def sample(self):
         """An archive of a text, a compressible file and a random one."""
@@ -236,7 +236,7 @@ class Names(Base):
 
     def test_pack_applies_the_extraction_rule(self):
         f = self.write("in/f.txt", b"f")
-        for label, specs in {
+        for label, inputs in {
             "parent": ["..\\..\\x=" + f],
             "absolute": ["\\x=" + f],
             "drive": ["C:\\x=" + f],
@@ -248,7 +248,7 @@ class Names(Base):
             "folder beside file": ["X\\y=" + f, "x=" + f],
         }.items():
             with self.subTest(label):
-                rc, _, err = self.pack(*specs)
+                rc, _, err = self.pack(*inputs)
                 self.assertEqual(1, rc, err)
                 self.assertFalse(os.path.exists(self.path("a.rar")))
         rc, _, err = self.pack("Data/sub/f.txt=" + f)
@@ -302,8 +302,8 @@ class LargeInput(Base):
         self.write("in/small.txt", b"tiny")
         for extra in ((), ("--solid",), ("--solid", "--encrypt")):
             with self.subTest(extra=extra):
-                specs = ["Logs\\big.txt=" + self.path("in/big.txt"), "small.txt=" + self.path("in/small.txt")]
-                rc, _, err = self.pack(*specs, extra=extra, env={"VELLMAR_ARCHIVE_PASSWORD": "pw"})
+                inputs = ["Logs\\big.txt=" + self.path("in/big.txt"), "small.txt=" + self.path("in/small.txt")]
+                rc, _, err = self.pack(*inputs, extra=extra, env={"VELLMAR_ARCHIVE_PASSWORD": "pw"})
                 self.assertEqual(0, rc, err)
                 self.assertLess(os.path.getsize(self.path("a.rar")), os.path.getsize(self.path("in/big.txt")) // 2)
                 u = self.path("u")
