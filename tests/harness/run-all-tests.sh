@@ -11,8 +11,8 @@ run ctest --test-dir build/native --output-on-failure -j "$jobs" -LE e2e
 # One at a time: two Direct3D programs in one virtual desktop can still crash Wine's GL
 # teardown at process exit (seen with the devices released before exit, too). Each test takes
 # a slot of the desktop (tests/harness/wine-desktop.json, full-screen runs take all of them),
-# so `ctest -j N --resource-spec-file tests/harness/wine-desktop.json` keeps full-screen runs
-# apart when run side by side by hand.
+# so handing that file to `ctest -j N` as its resource file keeps full-screen runs apart when
+# the tests are run side by side by hand.
 run ctest --test-dir build/win32 --output-on-failure -j 1
 run ctest --test-dir build/win64 --output-on-failure -j 1
 run ctest --test-dir build/native --output-on-failure -L e2e
