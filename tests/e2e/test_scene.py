@@ -67,7 +67,7 @@ class SceneFlightTest(h.SaverTestCase):
         self.assertTrue(changes, f"no shot change after {first_shots[0][1:]}\n" + run.output()[-2000:])
         self.assertTrue(run.running(), "the saver ended during the flight")
         self.assertGreaterEqual(len(shots), 8)
-        # Every sample is the scene: the underwater picture with the clock.
+        # Every sample is the scene: a lit picture with the clock.
         for png in shots:
             self.assertTrue(h.is_scene_frame(png, W, H), f"{png.name} is not a scene frame")
         # The camera flies: the picture keeps changing.
@@ -79,6 +79,12 @@ class SceneFlightTest(h.SaverTestCase):
             halves = (h.mean_rgb(png, 0, 0, W, H // 2), h.mean_rgb(png, 0, H // 2, W, H // 2))
             return any(max(abs(c - f) for c, f in zip(rgb, FOG)) > 30 for rgb in halves)
         self.assertTrue(any(drawn(p) for p in shots), "only the fog colour on the screen")
+        # Under water: most samples are blue above red as a whole (open water and the fogged
+        # distance); only shots in the wreck's hold or close over the sand may be warmer.
+        def watery(png):
+            r, g, b = h.mean_rgb(png, 0, 0, W, H)
+            return b > r + 20
+        self.assertGreater(sum(map(watery, shots)), len(shots) // 2, "the scene is not under water")
         # No complaint of Wine's Direct3D about what the scene asked of it.
         errors = [l for l in run.output().splitlines() if re.search(r"err:d3d", l)]
         run.stop()

@@ -59,14 +59,14 @@ class FullScreenTest(SaverTestCase):
         self.assertTrue(window["exstyle"] & h.WS_EX_TOPMOST, hex(window["exstyle"]))
         self.assertEqual(len(run.windows(cls=SAVER_CLASS)), 1)
         # The device runs at the desktop mode: the desktop keeps its size and the frame covers
-        # it (every quarter drawn, the whole in the underwater palette).
+        # it (every quarter drawn, the clock in the corner of the desktop-sized viewport).
         png = self.s.screenshot("fullscreen.png")
         self.assertEqual(h.image_size(png), DESKTOP)
         half_w, half_h = DESKTOP[0] // 2, DESKTOP[1] // 2
         for x, y in ((0, 0), (half_w, 0), (0, half_h), (half_w, half_h)):
             rgb = h.mean_rgb(png, x, y, half_w, half_h)
             self.assertGreater(sum(rgb), 45, f"quarter at {x},{y}: {rgb}")
-        self.assertTrue(h.is_underwater(h.mean_rgb(png, 0, 0, *DESKTOP)))
+        self.assertTrue(h.is_scene_frame(png, *DESKTOP))
         # Frames keep coming: Wine's fps channel reports presents once a second.
         def rates():
             found = [r for r in run.fps() if r > 0]

@@ -229,16 +229,17 @@ def clock_rect(width: int, height: int) -> tuple[int, int, int, int]:
     return (x, y, width - x, height - y)
 
 
-def is_underwater(rgb: Sequence[float]) -> bool:
-    """The sea scene's palette: lit, and blue above red (fog, water, fogged sand and rocks)."""
-    r, g, b = rgb
-    return r + g + b > 60 and b > r + 20
+def is_lit(rgb: Sequence[float]) -> bool:
+    """Not a black or nearly black picture."""
+    return sum(rgb) > 60
 
 
 def is_scene_frame(png: Path | str, width: int, height: int) -> bool:
-    """A frame of the sea scene is on the screen: the underwater picture with the green clock
-    (which the loading picture does not have). Needs the clock on (the default)."""
-    if not is_underwater(mean_rgb(png, 0, 0, width, height)):
+    """A frame of the sea scene is on the screen: a lit picture with the green clock (which the
+    loading picture does not have). Needs the clock on (the default). The colours depend on the
+    shot: open water is blue above red, but the wreck's wooden hold or a close look at the sand
+    can fill the whole screen with warm colours, so the palette is not part of this check."""
+    if not is_lit(mean_rgb(png, 0, 0, width, height)):
         return False
     return green_fraction(png, *clock_rect(width, height)) > 0.01
 
