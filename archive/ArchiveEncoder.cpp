@@ -309,7 +309,10 @@ constexpr uint32_t kChainMask = 0x1FFFFF;
 struct Block {
   Stats stats;
   std::vector<Token> tokens;
-  uint32_t endChannel = 0;  // multimedia: the channel whose turn follows the last byte
+  // Multimedia: one delta a byte, the channels taking turns from startChannel; endChannel is
+  // the channel whose turn follows the last byte.
+  std::vector<uint8_t> deltas;
+  uint32_t startChannel = 0, endChannel = 0;
 };
 
 struct Cand {
@@ -337,7 +340,16 @@ inline uint32_t matchLength(const uint8_t* a, const uint8_t* b, uint32_t max) {
 
 struct ArchiveEncoder::Impl {
   static constexpr size_t kSegment = 32768;
-  static constexpr int kHashBits = 17;
+  // The chains link positions with the same first four bytes (by hash); a second table keeps,
+  // for every position, the newest earlier one with the same first three bytes.
+  static constexpr int kHashBits = 18;
+  static constexpr int kHash3Bits = 16;
+  // A second set of chains links positions with the same first 10 bytes: the long matches are
+  // found there, and the four-byte chains are walked only up to the nearest long match (a
+  // shorter match farther away can never be better). Ten bytes keep the long chains short on
+  // text, where a word and the start of the next make up most matches.
+  static constexpr uint32_t kLevels = 2;
+  static constexpr uint32_t kLevelBytes[kLevels] = {4, 10};
   // Bytes past a segment that its parse may look at: a lazy look one byte on plus the longest
   // match, with room for the hash of the last inserted position.
   static constexpr size_t kLookahead = 512;
@@ -345,8 +357,10 @@ struct ArchiveEncoder::Impl {
   static constexpr size_t kKeep = size_t(kWindowMask) + 1 + 1024;
   // The input buffer: the history, the segment being parsed and its look-ahead.
   static constexpr size_t kBufferSize = 4u << 20;
-  // A block holding this many tokens is sent even when the next segment would join it.
+  // A block holding this many tokens (multimedia: bytes) is sent even when the next segment
+  // would join it. Both buffers take 16 MB.
   static constexpr size_t kMaxBlockTokens = size_t(1) << 20;
+  static constexpr size_t kMaxBlockDeltas = size_t(16) << 20;
   // Positions are 32-bit; the whole coordinate system moves back before they get this large.
   static constexpr size_t kRebaseAt = size_t(1) << 30;
   // Positions whose chains are searched in one go, ahead of the parse (split among threads).
@@ -357,9 +371,11 @@ struct ArchiveEncoder::Impl {
   std::vector<uint8_t> buf;
   size_t bufBase = 0, avail = 0;
   const uint8_t* hp = nullptr;
-  std::vector<int32_t> head, prev, head2;
-  // prev2[p & kChainMask]: the newest earlier position with the same first two bytes as p.
-  std::vector<int32_t> prev2;
+  std::vector<int32_t> head, prev, head2, head3;
+  std::vector<int32_t> headLong[kLevels], prevLong[kLevels];  // [0] unused: head and prev
+  // prev2[p & kChainMask], prev3[p & kChainMask]: the newest earlier position with the same
+  // first two (three) bytes as p.
+  std::vector<int32_t> prev2, prev3;
   size_t inserted = 0;
 
   // The matches of the hash chain at every position of [batchBase, batchEnd): for each, the
@@ -411,7 +427,13 @@ struct ArchiveEncoder::Impl {
     head.assign(size_t(1) << kHashBits, -1);
     prev.assign(size_t(kChainMask) + 1, -1);
     prev2.assign(size_t(kChainMask) + 1, -1);
+    prev3.assign(size_t(kChainMask) + 1, -1);
+    for (uint32_t lv = 1; lv < kLevels; ++lv) {
+      prevLong[lv].assign(size_t(kChainMask) + 1, -1);
+      headLong[lv].assign(size_t(1) << kHashBits, -1);
+    }
     head2.assign(65536, -1);
+    head3.assign(size_t(1) << kHash3Bits, -1);
     threads = o.threads > 0 ? unsigned(o.threads) : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
 
     buf.reserve(kBufferSize);
@@ -424,6 +446,8 @@ struct ArchiveEncoder::Impl {
     hp = buf.data();
     std::fill(head.begin(), head.end(), -1);
     std::fill(head2.begin(), head2.end(), -1);
+    std::fill(head3.begin(), head3.end(), -1);
+    for (uint32_t lv = 1; lv < kLevels; ++lv) std::fill(headLong[lv].begin(), headLong[lv].end(), -1);
     settle(true);
     inserted = 0;
     litCost = 8;
@@ -437,9 +461,26 @@ struct ArchiveEncoder::Impl {
     emitChannel = 0;
   }
 
+  static uint32_t hash4(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return (v * 2654435761u) >> (32 - kHashBits);
+  }
+  // Hash of the first n bytes (n a multiple of 8).
+  static uint32_t hashLong(const uint8_t* p, uint32_t n) {
+    uint64_t h = 0;
+    for (uint32_t i = 0; i < n; i += 8) {
+      uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      if (n - i < 8) v &= (uint64_t(1) << (8 * (n - i))) - 1;
+      h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    return uint32_t((h * 0x9E3779B97F4A7C15ull) >> (64 - kHashBits));
+  }
   static uint32_t hash3(const uint8_t* p) {
     uint32_t v = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    return (v * 2654435761u) >> (32 - kHashBits);
+    return (v * 2654435761u) >> (32 - kHash3Bits);
   }
 
   void insertUpTo(size_t q) {
@@ -448,9 +489,25 @@ struct ArchiveEncoder::Impl {
       size_t p = inserted++;
       if (p >= limit) continue;
       const uint8_t* b = hp + p;
-      uint32_t h = hash3(b);
-      prev[p & kChainMask] = head[h];
-      head[h] = int32_t(p);
+      if (p + 3 < avail) {
+        uint32_t h = hash4(b);
+        prev[p & kChainMask] = head[h];
+        head[h] = int32_t(p);
+      } else {
+        prev[p & kChainMask] = -1;
+      }
+      for (uint32_t lv = 1; lv < kLevels; ++lv) {
+        if (p + kLevelBytes[lv] <= avail) {
+          int32_t& hd = headLong[lv][hashLong(b, kLevelBytes[lv])];
+          prevLong[lv][p & kChainMask] = hd;
+          hd = int32_t(p);
+        } else {
+          prevLong[lv][p & kChainMask] = -1;
+        }
+      }
+      int32_t& h3 = head3[hash3(b)];
+      prev3[p & kChainMask] = h3;
+      h3 = int32_t(p);
       int32_t& h2 = head2[uint32_t(b[0]) << 8 | b[1]];
       prev2[p & kChainMask] = h2;
       h2 = int32_t(p);
@@ -469,8 +526,14 @@ struct ArchiveEncoder::Impl {
     };
     move(head);
     move(head2);
+    move(head3);
     move(prev);
     move(prev2);
+    move(prev3);
+    for (uint32_t lv = 1; lv < kLevels; ++lv) {
+      move(headLong[lv]);
+      move(prevLong[lv]);
+    }
     bufBase -= shift;
     avail -= shift;
     pos -= shift;
@@ -507,32 +570,76 @@ struct ArchiveEncoder::Impl {
     if (c.gain > best.gain) best = c;
   }
 
-  // The improving candidates of the chain at p (p inserted, at least three bytes to `end`).
+  // The improving candidates at p (p inserted, at least three bytes to `end`): every match
+  // longer than all nearer ones, nearest first, as (length << 20 | distance). Each chain gives
+  // the matches of its length up to the next chain's; a chain is walked only as far as the
+  // nearest match found on the longer chain, so the lists join in distance order.
   void walkChain(size_t p, size_t end, std::vector<uint32_t>& out) const {
+    const int depth[kLevels] = {opt.shortChain, opt.maxChain};
     const size_t avail = end - p;
+    const size_t from = out.size();
+    uint32_t bound = kMaxDist;
+    uint32_t found[32];
+    for (uint32_t lv = kLevels; lv-- > 0;) {
+      const uint32_t bytes = kLevelBytes[lv];
+      if (avail < bytes) continue;
+      const bool top = lv + 1 == kLevels;
+      const uint32_t cap = top ? 260 : kLevelBytes[lv + 1] - 1;
+      const std::vector<int32_t>& links = lv ? prevLong[lv] : prev;
+      if (top) {
+        walk(links, p, avail, bytes - 1, bytes, cap, bound, depth[lv], out);
+        if (out.size() > from) bound = (out[from] & 0xFFFFF) - 1;
+      } else {
+        const size_t n = walkInto(links, p, avail, lv ? bytes - 1 : 2, lv ? bytes : 3, cap, bound,
+                                  depth[lv], found);
+        if (n) {
+          out.insert(out.begin() + std::ptrdiff_t(from), found, found + n);
+          bound = (found[0] & 0xFFFFF) - 1;
+        }
+      }
+    }
+  }
+
+  // Walks one chain from p's link up to depth entries and distance maxDist, writing to out the
+  // candidates of at least `least` bytes (and the format's minimum for their distance) that are
+  // longer than `seen` and than every nearer one; lengths are cut at cap. Returns their count.
+  template <typename Out>
+  size_t walkCore(const std::vector<int32_t>& links, size_t p, size_t avail, uint32_t seen,
+                  uint32_t least, uint32_t cap, uint32_t maxDist, int depth, Out&& put) const {
     const uint8_t* cur = hp + p;
-    int32_t c = prev[p & kChainMask];
-    int depth = opt.maxChain;
-    uint32_t seen = 2;
+    int32_t c = links[p & kChainMask];
+    size_t n = 0;
     while (c >= 0 && depth-- > 0) {
-      size_t cand = size_t(c);
-      int32_t nc = prev[cand & kChainMask];
+      const size_t cand = size_t(c);
+      const int32_t nc = links[cand & kChainMask];
       if (cand < p) {
-        uint32_t d = uint32_t(p - cand);
-        if (d > kMaxDist) break;
-        uint32_t maxL = uint32_t(std::min<size_t>(avail, 258 + adjNormal(d)));
+        const uint32_t d = uint32_t(p - cand);
+        if (d > maxDist) break;
+        const uint32_t maxL = uint32_t(std::min<size_t>({avail, 258 + adjNormal(d), cap}));
         if (seen < maxL && hp[cand + seen] == cur[seen]) {
-          uint32_t l = matchLength(cur, hp + cand, maxL);
+          const uint32_t l = matchLength(cur, hp + cand, maxL);
           if (l > seen) {
             seen = l;
-            if (l >= 3 + adjNormal(d)) out.push_back(l << 20 | d);
-            if (l >= uint32_t(opt.niceLength)) break;
+            if (l >= least && l >= 3 + adjNormal(d)) {
+              put(l << 20 | d);
+              ++n;
+            }
+            if (l >= maxL || l >= uint32_t(opt.niceLength)) break;
           }
         }
       }
       if (nc >= c) break;
       c = nc;
     }
+    return n;
+  }
+  void walk(const std::vector<int32_t>& links, size_t p, size_t avail, uint32_t seen, uint32_t least,
+            uint32_t cap, uint32_t maxDist, int depth, std::vector<uint32_t>& out) const {
+    walkCore(links, p, avail, seen, least, cap, maxDist, depth, [&out](uint32_t v) { out.push_back(v); });
+  }
+  size_t walkInto(const std::vector<int32_t>& links, size_t p, size_t avail, uint32_t seen,
+                  uint32_t least, uint32_t cap, uint32_t maxDist, int depth, uint32_t* out) const {
+    return walkCore(links, p, avail, seen, least, cap, maxDist, depth, [&out](uint32_t v) { *out++ = v; });
   }
 
   // Searches the chains of [from, last) on the batch's threads (joined by finishBatch). Each
@@ -646,6 +753,14 @@ struct ArchiveEncoder::Impl {
         const uint32_t l = *k >> 20, d = *k & 0xFFFFF;
         consider(best, Cand{l, d, kNormal, 0, gainNormal(l, d)});
       }
+      // The chains hold four-byte matches; the newest three-byte one is looked at on its own.
+      const int32_t c3 = prev3[p & kChainMask];
+      if (c3 >= 0 && size_t(c3) < p && p - size_t(c3) <= kMaxDist && size_t(c3) >= bufBase) {
+        const uint32_t d = uint32_t(p - size_t(c3));
+        const uint32_t maxL = uint32_t(std::min<size_t>(avail, 258 + adjNormal(d)));
+        const uint32_t l = matchLength(cur, hp + c3, maxL);
+        if (l >= 3 + adjNormal(d)) consider(best, Cand{l, d, kNormal, 0, gainNormal(l, d)});
+      }
     }
     if (best.len < 3) {
       // The newest earlier position with the same two bytes: noted when p was inserted, and
@@ -753,6 +868,42 @@ struct ArchiveEncoder::Impl {
     return hits * 512 < n;
   }
 
+  // Fewer than one position in 64 of [p, e) repeats four bytes of the newest earlier position
+  // of its hash.
+  bool fewRepeats(size_t p, size_t e) const {
+    size_t hits = 0;
+    for (size_t q = p; q + 4 <= e && q + 3 < avail; ++q) {
+      const int32_t g = prev[q & kChainMask];
+      if (g >= 0 && size_t(g) < q && size_t(g) + kMaxDist >= q && size_t(g) >= bufBase &&
+          std::memcmp(hp + g, hp + q, 4) == 0)
+        ++hits;
+    }
+    return hits * 64 < e - p;
+  }
+
+  // Bits a byte of [p, e) as literals, the table included.
+  double literalCostPerByte(size_t p, size_t e) const {
+    Stats st;
+    for (size_t q = p; q < e; ++q) st.ld[hp[q]]++;
+    return double(st.cost()) / double(e - p);
+  }
+
+  // The channel count (1-4) whose multimedia coding of [p, e) costs least, if below `limit`
+  // bits a byte; else 0.
+  uint32_t bestAudioChannels(size_t p, size_t e, double limit) {
+    uint32_t best = 0;
+    for (uint32_t c = 1; c <= 4; ++c) {
+      Block trial;
+      simulateAudio(p, e, c, trial, false);
+      const double perByte = double(trial.stats.cost()) / double(e - p);
+      if (perByte < limit) {
+        limit = perByte;
+        best = c;
+      }
+    }
+    return best;
+  }
+
   void literalRun(size_t p, size_t e, Block& b) {
     b.stats.audio = false;
     b.tokens.reserve(e - p);
@@ -769,7 +920,8 @@ struct ArchiveEncoder::Impl {
     uint32_t cc = curChannel >= c ? 0 : curChannel;
     b.stats.audio = true;
     b.stats.channels = c;
-    if (commit) b.tokens.reserve(e - p);
+    if (commit) b.deltas.reserve(e - p);
+    b.startChannel = cc;
     for (; p < e; ++p) {
       AudioChannel& v = ch[cc];
       int32_t pred = audioPredict(v, cd);
@@ -777,7 +929,7 @@ struct ArchiveEncoder::Impl {
       int32_t delta = (pred - byte) & 0xFF;
       audioUpdate(v, cd, delta, byte);
       b.stats.md[cc][delta]++;
-      if (commit) b.tokens.push_back(Token{uint16_t(delta), uint16_t(cc), 0, 0, 0, 0});
+      if (commit) b.deltas.push_back(uint8_t(delta));
       if (++cc == c) cc = 0;
     }
     b.endChannel = cc;
@@ -809,7 +961,11 @@ struct ArchiveEncoder::Impl {
     started = true;
     if (audio) {
       for (uint32_t c = 0; c < b.stats.channels; ++c) md[c].set(t + kMC * c, kMC);
-      for (const Token& k : b.tokens) md[k.sym2].put(w, k.sym);
+      uint32_t c = b.startChannel;
+      for (const uint8_t v : b.deltas) {
+        md[c].put(w, v);
+        if (++c == b.stats.channels) c = 0;
+      }
       emitChannel = b.endChannel;
       return;
     }
@@ -850,6 +1006,7 @@ struct ArchiveEncoder::Impl {
     emitBlock(w, pending);
     havePending = false;
     pending.tokens.clear();
+    pending.deltas.clear();
     drain();
   }
 
@@ -868,21 +1025,18 @@ struct ArchiveEncoder::Impl {
       uint32_t saveRing[4];
       std::memcpy(saveRing, ring, sizeof ring);
       const uint32_t saveCounter = counter, saveLastDist = lastDist, saveLastLen = lastLen;
-      size_t stop = parseLz(p, segEnd, end, seg);
+      // Without repeats (sampled sound, pictures) the match search cannot beat the bytes' own
+      // statistics by much; when the multimedia mode codes clearly below them, the search is
+      // skipped.
       uint32_t bestChannels = 0;
-      if (opt.multimedia && segEnd - p >= 1024) {
-        const double lzPerByte = double(seg.stats.cost()) / double(stop - p);
-        if (lzPerByte > 3.0) {
-          double best = lzPerByte * 0.98;
-          for (uint32_t c = 1; c <= 4; ++c) {
-            Block trial;
-            simulateAudio(p, segEnd, c, trial, false);
-            double perByte = double(trial.stats.cost()) / double(segEnd - p);
-            if (perByte < best) {
-              best = perByte;
-              bestChannels = c;
-            }
-          }
+      size_t stop = segEnd;
+      if (opt.multimedia && segEnd - p >= 1024 && fewRepeats(p, segEnd))
+        bestChannels = bestAudioChannels(p, segEnd, 0.9 * literalCostPerByte(p, segEnd));
+      if (!bestChannels) {
+        stop = parseLz(p, segEnd, end, seg);
+        if (opt.multimedia && segEnd - p >= 1024) {
+          const double lzPerByte = double(seg.stats.cost()) / double(stop - p);
+          if (lzPerByte > 3.0) bestChannels = bestAudioChannels(p, segEnd, lzPerByte * 0.98);
         }
       }
       if (bestChannels) {
@@ -898,23 +1052,32 @@ struct ArchiveEncoder::Impl {
       }
     }
     pos = p;
-    if (havePending && pending.tokens.size() + seg.tokens.size() <= kMaxBlockTokens &&
-        pending.stats.audio == seg.stats.audio &&
+    const bool fits = pending.stats.audio ? pending.deltas.size() + seg.deltas.size() <= kMaxBlockDeltas
+                                          : pending.tokens.size() + seg.tokens.size() <= kMaxBlockTokens;
+    if (havePending && fits && pending.stats.audio == seg.stats.audio &&
         pending.stats.channels == seg.stats.channels) {
       Stats merged = pending.stats;
       merged.add(seg.stats);
       if (merged.cost() <= pending.stats.cost() + seg.stats.cost()) {
         pending.stats = merged;
         pending.tokens.insert(pending.tokens.end(), seg.tokens.begin(), seg.tokens.end());
+        pending.deltas.insert(pending.deltas.end(), seg.deltas.begin(), seg.deltas.end());
         pending.endChannel = seg.endChannel;
         return;
       }
     }
     sendPending();
-    // The block's tokens live in one buffer of the largest block's size, never regrown.
-    if (pending.tokens.capacity() < kMaxBlockTokens) pending.tokens.reserve(kMaxBlockTokens);
+    // The block's tokens live in one buffer of the largest block's size, never regrown; the
+    // deltas' buffer is taken when the first multimedia block comes.
+    if (seg.stats.audio) {
+      if (pending.deltas.capacity() < kMaxBlockDeltas) pending.deltas.reserve(kMaxBlockDeltas);
+    } else if (pending.tokens.capacity() < kMaxBlockTokens) {
+      pending.tokens.reserve(kMaxBlockTokens);
+    }
     pending.tokens.assign(seg.tokens.begin(), seg.tokens.end());
+    pending.deltas.assign(seg.deltas.begin(), seg.deltas.end());
     pending.stats = seg.stats;
+    pending.startChannel = seg.startChannel;
     pending.endChannel = seg.endChannel;
     havePending = true;
   }
@@ -926,6 +1089,7 @@ struct ArchiveEncoder::Impl {
     written = 0;
     havePending = false;
     pending.tokens.clear();
+    pending.deltas.clear();
     rebase();
   }
 

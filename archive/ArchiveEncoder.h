@@ -1,5 +1,6 @@
 #pragma once
-// Packer side of the version-20 compression. LZ77 over the 1 MB window with hash chains,
+// Packer side of the version-20 compression. LZ77 over the 1 MB window with hash chains (of
+// four-byte and of ten-byte matches, and the newest two- and three-byte ones),
 // lazy matching and the four repeated distances; canonical Huffman codes limited to 15 bits,
 // built from the symbol frequencies of each block and sent delta-coded against the previous
 // tables; blocks are renewed where the statistics change, and the multimedia mode (1-4
@@ -19,7 +20,8 @@
 #include <vector>
 
 struct EncoderOptions {
-  int maxChain = 256;        // hash-chain candidates tried per position
+  int maxChain = 64;         // candidates tried per position on the chains of long matches
+  int shortChain = 16;       // and on those of four-byte matches
   int niceLength = 160;      // a match this long is taken at once
   int lazyLength = 160;      // after a match this long the next position is not tried
   int threads = 0;           // search the match chains in parallel (0: up to four)

@@ -264,6 +264,11 @@ TEST(Packer, RandomSegmentsAreLiteralsButRepeatsAreFound) {
   twice.insert(twice.end(), n.begin(), n.end());
   ArchiveEncoder e;
   EXPECT_LT(e.compress(twice.data(), twice.size(), false).size(), n.size() + n.size() / 20);
+  // A repeat from the far end of the window: found on the chains of long matches.
+  auto far = noise(1040000, 9);
+  far.insert(far.end(), far.begin() + 8000, far.begin() + 48000);
+  ArchiveEncoder f;
+  EXPECT_LT(f.compress(far.data(), far.size(), false).size(), size_t(1040000 + 2000));
   std::vector<uint8_t> archive;
   ASSERT_TRUE(packArchive({PackInput{"r.bin", n}}, PackOptions(), archive));
   ArchiveEntryInfo* list = nullptr;
