@@ -9,7 +9,8 @@ PACKAGES=(
   binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
   googletest libgtest-dev
   libstb-dev libvorbis-dev libogg-dev
-  wine wine64 wine32:i386
+  # Wine's Vulkan layer writes an error line at every start when the Vulkan loader is missing.
+  wine wine64 wine32:i386 libvulkan1 libvulkan1:i386
   libgl1-mesa-dri libglx-mesa0 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
   libasound2-plugins:i386 libasound2:i386
   xvfb xdotool x11-utils x11-apps imagemagick
