@@ -434,7 +434,7 @@ struct ArchiveEncoder::Impl {
     }
     head2.assign(65536, -1);
     head3.assign(size_t(1) << kHash3Bits, -1);
-    threads = o.threads > 0 ? unsigned(o.threads) : std::min(4u, std::max(1u, std::thread::hardware_concurrency()));
+    threads = o.threads > 0 ? unsigned(o.threads) : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
 
     buf.reserve(kBufferSize);
     hp = buf.data();
@@ -557,10 +557,11 @@ struct ArchiveEncoder::Impl {
     return take;
   }
 
-  int32_t gainNormal(uint32_t len, uint32_t d) const {
+  static int32_t gainNormalWith(uint32_t len, uint32_t d, int32_t lit) {
     uint32_t l = len - 3 - adjNormal(d);
-    return int32_t(len) * litCost - int32_t(7 + kLBits[gLSlot[l]] + 5 + kDBits[distSlot(d - 1)]);
+    return int32_t(len) * lit - int32_t(7 + kLBits[gLSlot[l]] + 5 + kDBits[distSlot(d - 1)]);
   }
+  int32_t gainNormal(uint32_t len, uint32_t d) const { return gainNormalWith(len, d, litCost); }
   int32_t gainRep(uint32_t len, uint32_t d) const {
     uint32_t l = len - 2 - adjRep(d);
     return int32_t(len) * litCost - int32_t(8 + 3 + kLBits[gLSlot[l]]);
@@ -654,30 +655,43 @@ struct ArchiveEncoder::Impl {
     const unsigned t = n >= 8192 ? threads : 1;
     b.partSize = std::max<size_t>(1, (n + t - 1) / t);
     b.parts.resize(threads);
-    auto work = [this, end](ChainPart& part, size_t a, size_t e) {
+    // The parse weighs matches by their gain in bits; so does the path, with the literal cost
+    // of the last block.
+    auto work = [this, end, lit = litCost](ChainPart& part, size_t a, size_t e) {
       part.first = a;
       part.offsets.assign(e - a + 1, kUnsearched);
       part.ends.resize(e - a + 1);
       part.pairs.clear();
-      auto search = [&](size_t q) -> uint32_t {
+      // The best gain of the chain's matches at q, and its length.
+      auto search = [&](size_t q, uint32_t& len) -> int32_t {
+        len = 0;
         if (q >= e) return 0;
         if (part.offsets[q - a] == kUnsearched) {
           part.offsets[q - a] = uint32_t(part.pairs.size());
           if (end - q >= 3) walkChain(q, end, part.pairs);
           part.ends[q - a] = uint32_t(part.pairs.size());
         }
-        const uint32_t k0 = part.offsets[q - a], k1 = part.ends[q - a];
-        return k1 > k0 ? part.pairs[k1 - 1] >> 20 : 0;
+        int32_t best = 0;
+        for (uint32_t k = part.offsets[q - a]; k < part.ends[q - a]; ++k) {
+          const uint32_t l = part.pairs[k] >> 20;
+          const int32_t gain = gainNormalWith(l, part.pairs[k] & 0xFFFFF, lit);
+          if (gain > best) {
+            best = gain;
+            len = l;
+          }
+        }
+        return best;
       };
       size_t q = a;
       while (q < e) {
-        const uint32_t l = search(q);
-        if (l < 3) {
+        uint32_t l = 0, l1 = 0;
+        const int32_t g = search(q, l);
+        if (g <= 0) {
           ++q;
           continue;
         }
-        const uint32_t l1 = search(q + 1);
-        q = l1 > l ? q + 1 : q + l;
+        const int32_t g1 = l < uint32_t(opt.lazyLength) ? search(q + 1, l1) : 0;
+        q = g1 > g ? q + 1 : q + l;
       }
     };
     for (unsigned i = 0; i < threads; ++i) {

@@ -21,10 +21,10 @@
 
 struct EncoderOptions {
   int maxChain = 64;         // candidates tried per position on the chains of long matches
-  int shortChain = 16;       // and on those of four-byte matches
+  int shortChain = 8;        // and on those of four-byte matches
   int niceLength = 160;      // a match this long is taken at once
   int lazyLength = 160;      // after a match this long the next position is not tried
-  int threads = 0;           // search the match chains in parallel (0: up to four)
+  int threads = 0;           // search the match chains in parallel (0: one a core, up to eight)
   bool multimedia = true;    // consider the multimedia mode
 };
 
