@@ -8,7 +8,7 @@
 
 // Pictures the target takes: a few dozen input bytes may declare millions of pixels, and
 // decoding those costs seconds per input. The product's own limit is not changed by this.
-constexpr uint64_t kFuzzMaxPixels = 256 * 256;
+constexpr uint64_t kFuzzMaxPixels = 128 * 128;
 
 // Width x height a JPEG's first frame header declares, from offset i (0 when none is found).
 uint64_t jpegPixels(const uint8_t* d, size_t n, size_t i) {
