@@ -179,7 +179,7 @@ GeneratedModel MakeRock(int kind, bool far) {
       if (q.y < -0.75f) q.y = -0.75f - 0.1f * (-0.75f - q.y);  // settles into the sand
       p = q;
     }
-    ProjectedMeshes(s, SmoothNormals(s), 0.22f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
+    ProjectedMeshes(s, SmoothNormals(s), 0.5f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
   const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
                                 {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
