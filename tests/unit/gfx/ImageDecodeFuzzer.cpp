@@ -1,5 +1,6 @@
 // Picture bytes from the archives are outside data: decoding, resampling to a power of two
 // and building the mip chain must never read or write out of bounds.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,24 +11,18 @@
 // decoding those costs seconds per input. The product's own limit is not changed by this.
 constexpr uint64_t kFuzzMaxPixels = 128 * 128;
 
-// Width x height a JPEG's first frame header declares, from offset i (0 when none is found).
+// The largest width x height that any frame header in a JPEG declares. The decoder skips
+// bytes between markers until it finds the next one, so every place that looks like a frame
+// header counts, not only those a strict walk of the segments reaches.
 uint64_t jpegPixels(const uint8_t* d, size_t n, size_t i) {
-  while (i + 4 <= n) {
-    if (d[i] != 0xFF) return 0;
+  uint64_t most = 0;
+  for (; i + 9 <= n; ++i) {
+    if (d[i] != 0xFF) continue;
     const uint8_t m = d[i + 1];
-    if (m == 0xFF) {
-      ++i;
-      continue;
-    }
-    const size_t len = size_t(d[i + 2]) << 8 | d[i + 3];
-    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
-      if (i + 9 > n) return 0;
-      return uint64_t(d[i + 5] << 8 | d[i + 6]) * uint64_t(d[i + 7] << 8 | d[i + 8]);
-    }
-    if (len < 2) return 0;
-    i += 2 + len;
+    if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)
+      most = std::max(most, uint64_t(d[i + 5] << 8 | d[i + 6]) * uint64_t(d[i + 7] << 8 | d[i + 8]));
   }
-  return 0;
+  return most;
 }
 
 // The size a picture's header declares, read here without the decoder: JPEG (after any fill

@@ -178,6 +178,17 @@ struct JpegTableCase {
 // decoder read its uninitialised tables (out of bounds), and an undefined quantisation table
 // would scale by whatever the memory held. The fuzzer's first file names DC table 1 and AC
 // table 0 with only DC 0 and AC 1 defined.
+// A damaged baseline JPEG whose DC differences add up past the range of int (found by
+// fuzzing; clang's sanitizer reports the overflow): the decoder's arithmetic wraps, and the
+// picture, which then fails to decode, is refused.
+TEST(DecodeImage, DamagedDcDifferencesWrapAndAreRefused) {
+  const std::vector<uint8_t> bytes = ReadFixture("dc_overflow.jpg");
+  ASSERT_EQ(bytes.size(), 594u);
+  gfx::Image image;
+  EXPECT_FALSE(gfx::DecodeImage(bytes.data(), bytes.size(), image));
+  EXPECT_TRUE(image.pixels.empty());
+}
+
 TEST(DecodeImage, RefusesScansNamingUndefinedTables) {
   gfx::Image image;
   const std::vector<uint8_t> found = ReadFixture("undefined_huffman.jpg");
