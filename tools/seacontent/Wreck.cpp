@@ -12,65 +12,171 @@ namespace content {
 
 namespace {
 
-Picture PlankPicture(uint32_t seed, const Rgba& a, const Rgba& b, float weed) {
+// How long the sea has worked on a picture: a film of silt (pale, settling most on what lies
+// low), patches of green-brown weed, and clusters of barnacles (`barnacles` of them).
+struct Wear {
+  float silt = 0;
+  float weed = 0;
+  int barnacles = 0;
+};
+
+// Waterlogged wood loses its warmth: the colour drawn part of the way to a cold grey-olive of
+// the same brightness.
+Rgba Soaked(const Rgba& c, float amount) {
+  const float lum = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+  return MixRgba(c, Rgba{lum * 0.96f, lum * 1.03f, lum * 0.9f, 1}, amount);
+}
+
+// A barnacle centred at (cx, cy) in pixels with radius r: a pale, rough cone with a dark
+// opening, drawn with wrap-around so that the picture still tiles.
+void Barnacle(Picture& pic, PeriodicNoise& noise, float cx, float cy, float r) {
+  const int x0 = int(std::floor(cx - r - 1)), x1 = int(std::ceil(cx + r + 1));
+  const int y0 = int(std::floor(cy - r - 1)), y1 = int(std::ceil(cy + r + 1));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float d = std::sqrt((float(x) + 0.5f - cx) * (float(x) + 0.5f - cx) + (float(y) + 0.5f - cy) * (float(y) + 0.5f - cy)) / r;
+      if (d >= 1.15f) continue;
+      Rgba& p = pic.Wrapped(x, y);
+      const float rough = 0.5f + 0.5f * noise.Noise2(float(x) * 0.9f, float(y) * 0.9f, 256, 256);
+      const float lit = 0.5f + 0.5f * Clamp(-(float(y) + 0.5f - cy) / r, -1.0f, 1.0f);  // light from above
+      Rgba shell = MixRgba(Rgba{0.36f, 0.37f, 0.32f, 1}, Rgba{0.58f, 0.57f, 0.50f, 1}, 0.55f * lit + 0.45f * rough);
+      if (d < 0.3f) shell = MixRgba(Rgba{0.24f, 0.24f, 0.20f, 1}, shell, Smooth(0.1f, 0.3f, d));  // the opening
+      p = MixRgba(shell, p, Smooth(0.75f + 0.3f * rough, 1.15f, d));
+    }
+}
+
+// Clusters of barnacles, most where `likely(u, v)` is high.
+template <class Likely>
+void Barnacles(Picture& pic, PeriodicNoise& noise, Rng& rng, int count, Likely likely) {
+  const float n = float(pic.Width());
+  for (int placed = 0, tries = 0; placed < count && tries < count * 40; ++tries) {
+    const float u = rng.Uniform(), v = rng.Uniform();
+    if (rng.Uniform() > likely(u, v)) continue;
+    const int cluster = 3 + int(rng.Uniform() * 9);
+    for (int k = 0; k < cluster && placed < count; ++k, ++placed) {
+      const float a = rng.Range(0, 2 * kPi), d = rng.Range(1.0f, 4.0f) * std::sqrt(float(k));
+      Barnacle(pic, noise, u * n + d * std::cos(a), v * n + d * std::sin(a), rng.Range(1.3f, 2.8f));
+    }
+  }
+}
+
+// Planks in eight rows (wood grain along u), with seams, butt joints and nails, soaked and worn
+// by `wear`. Rows lower in the picture (larger v) are lower on the walls: silt and weed gather
+// there.
+Picture PlankPicture(uint32_t seed, const Rgba& a, const Rgba& b, const Wear& wear) {
   const int n = 256;
   Picture pic(n, n);
   PeriodicNoise noise(seed);
   Rng rng(seed + 1);
-  float offs[8];
+  float offs[8], hue[8], tone[8];
   for (float& o : offs) o = rng.Uniform();
+  for (float& h : hue) h = rng.Uniform();
+  for (float& t : tone) t = rng.Range(0.86f, 1.1f);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
       const int row = int(v * 8);
       const float inRow = v * 8 - float(row);
-      const float grain = 0.5f + 0.5f * noise.Fbm(u, v * 0.5f, 4, 4);
-      const float streak = 0.9f + 0.1f * std::sin((v * 8 + 0.2f * noise.Fbm(u, v, 3, 2)) * 2 * kPi * 6);
+      // Grain: fibres stretched along the plank, bent a little, over slow blotches.
+      const float warp = 2.5f * noise.Fbm(u + 0.37f, v, 3, 2);
+      const float fibre = noise.Noise2(u * 4 + 0.9f * offs[row & 7], v * 96 + warp, 4, 96);
+      const float blotch = 0.5f + 0.5f * noise.Fbm(u, v, 4, 4);
+      const float grain = Clamp01(0.5f * blotch + 0.25f + 0.5f * fibre);
+      // Dark late-wood lines where the fibres bunch.
+      const float line = Smooth(0.12f, 0.0f, std::fabs(noise.Noise2(u * 4 + 0.5f, v * 40 + 1.5f * warp, 4, 40)));
+      const float streak = (0.94f + 0.06f * std::sin((v * 8 + 0.2f * noise.Fbm(u, v, 3, 2)) * 2 * kPi * 5)) * (1 - 0.22f * line);
       Rgba c = MixRgba(a, b, grain * (0.7f + 0.3f * offs[row & 7]));
-      float s = streak;
-      if (inRow < 0.05f || inRow > 0.95f) s *= 0.45f;  // seams between planks
-      const float bu = u * 2 + offs[row & 7];
-      if (std::fabs(bu - std::floor(bu + 0.5f)) < 0.006f) s *= 0.5f;  // butt joints
-      // Nail heads.
-      const float nu = bu * 4 - std::floor(bu * 4);
-      if (std::fabs(nu - 0.5f) < 0.01f && std::fabs(inRow - 0.5f) < 0.06f) s *= 0.6f;
-      c = {c.r * s, c.g * s, c.b * s, 1};
-      if (weed > 0) {
-        const float g = Smooth(0.5f, 0.75f, 0.5f + 0.5f * noise.Fbm(u + 0.7f, v, 3, 4));
-        c = MixRgba(c, Rgba{0.26f, 0.33f, 0.2f, 1}, g * weed);
+      c = {c.r * tone[row & 7], c.g * tone[row & 7], c.b * tone[row & 7], 1};
+      // Some planks kept a trace of their brown, others went grey.
+      c = Soaked(c, 0.5f * hue[row & 7]);
+      // Dark water stains soaked into the wood.
+      const float stain = Smooth(0.15f, 0.6f, noise.Fbm(u + 0.13f, v + 0.41f, 3, 4));
+      float s = streak * (1.0f - 0.22f * stain);
+      const float low = v - 0.5f;  // -0.5 at the top of the picture, 0.5 at its bottom
+      // Silt: a pale, fine-grained film in drifts, heavier low down; the grain shows through.
+      if (wear.silt > 0) {
+        const float drift = 0.5f + 0.8f * noise.Fbm(u + 0.21f, v + 0.6f, 3, 5) + 0.35f * low;
+        const float m = Smooth(0.42f, 0.75f, drift) * wear.silt;
+        const float speck = 0.5f + 0.5f * noise.Fbm(u, v, 64, 2);
+        const Rgba silt = MixRgba(Rgba{0.44f, 0.45f, 0.38f, 1}, Rgba{0.58f, 0.58f, 0.49f, 1}, speck);
+        c = MixRgba(c, silt, m * (0.7f + 0.3f * fibre));
+        s = s + (1.0f - s) * m * 0.5f;  // silt evens out the shading
       }
-      pic.At(x, y) = c;
+      // Weed: fibrous tufts in patches, again more low down.
+      if (wear.weed > 0) {
+        const float patch = 0.5f + 0.8f * noise.Fbm(u + 0.7f, v, 3, 4) + 0.3f * low;
+        // Tufts: short strands hanging down (stretched along v).
+        const float tuft = Clamp01(0.5f + 0.5f * noise.Fbm(u + 0.5f, v + 0.5f, 32, 3) + 0.6f * noise.Noise2(u * 96, v * 24, 96, 24));
+        const float m = Smooth(0.5f, 0.72f, patch) * wear.weed * (0.35f + 0.65f * tuft);
+        const Rgba weed = MixRgba(Rgba{0.16f, 0.22f, 0.09f, 1}, Rgba{0.33f, 0.34f, 0.17f, 1}, tuft);
+        c = MixRgba(c, weed, Clamp01(m * 1.3f));
+      }
+      if (inRow < 0.05f || inRow > 0.95f) s *= 0.5f;  // seams between planks
+      else if (inRow < 0.1f || inRow > 0.9f) s *= 0.85f;  // worn plank edges
+      const float bu = u * 2 + offs[row & 7];
+      if (std::fabs(bu - std::floor(bu + 0.5f)) < 0.006f) s *= 0.55f;  // butt joints
+      // Nail heads, rusted.
+      const float nu = bu * 4 - std::floor(bu * 4);
+      if (std::fabs(nu - 0.5f) < 0.012f && std::fabs(inRow - 0.5f) < 0.07f) c = MixRgba(c, Rgba{0.20f, 0.16f, 0.12f, 1}, 0.7f);
+      pic.At(x, y) = {c.r * s, c.g * s, c.b * s, 1};
     }
+  Barnacles(pic, noise, rng, wear.barnacles, [&](float u, float v) {
+    return Clamp01(0.25f + 0.6f * v + 0.5f * noise.Fbm(u + 0.7f, v, 3, 4));
+  });
   return pic;
 }
 
+// Staves run along u (the barrel's height, 0 at its foot), sixteen around v; four iron hoops
+// rusted and crusted; silt on the upper part, weed at the foot.
 Picture BarrelPicture() {
   const int n = 256;
   Picture pic(n, n);
   PeriodicNoise noise(901);
+  Rng rng(902);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
-      const float grain = 0.5f + 0.5f * noise.Fbm(u, v * 0.25f, 8, 3);
-      Rgba c = MixRgba(Rgba{0.45f, 0.30f, 0.17f, 1}, Rgba{0.58f, 0.40f, 0.22f, 1}, grain);
-      const float stave = std::fabs(v * 16 - std::floor(v * 16 + 0.5f));
-      if (stave < 0.06f) c = {c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, 1};
+      const int stave = int(v * 16);
+      const float fibre = noise.Noise2(u * 4 + 0.31f * float(stave), v * 128 + 2.0f * noise.Fbm(u, v, 3, 2), 4, 128);
+      const float grain = Clamp01(0.5f + 0.25f * noise.Fbm(u, v * 0.25f, 8, 3) + 0.3f * fibre);
+      Rgba c = MixRgba(Rgba{0.29f, 0.27f, 0.20f, 1}, Rgba{0.42f, 0.38f, 0.28f, 1}, grain);
+      c = Soaked(c, 0.2f + 0.4f * (0.5f + 0.5f * noise.Noise2(float(stave) * 0.5f, 0.5f, 8, 8)));
+      // Silt settles on the upper staves, weed clings to the foot.
+      const float siltM = Smooth(0.45f, 1.0f, u + 0.3f * noise.Fbm(u + 0.4f, v, 4, 3)) * 0.7f;
+      const float speck = 0.5f + 0.5f * noise.Fbm(u, v, 64, 2);
+      c = MixRgba(c, MixRgba(Rgba{0.44f, 0.45f, 0.38f, 1}, Rgba{0.56f, 0.56f, 0.47f, 1}, speck), siltM * (0.7f + 0.2f * fibre));
+      const float tuft = 0.5f + 0.5f * noise.Fbm(u + 0.5f, v + 0.5f, 32, 3);
+      const float weedM = Smooth(0.4f, 0.05f, u + 0.25f * noise.Fbm(u + 0.9f, v, 4, 3)) * (0.5f + 0.5f * tuft);
+      c = MixRgba(c, MixRgba(Rgba{0.17f, 0.23f, 0.11f, 1}, Rgba{0.31f, 0.34f, 0.16f, 1}, tuft), Clamp01(weedM));
+      const float gap = std::fabs(v * 16 - std::floor(v * 16 + 0.5f));
+      if (gap < 0.06f) c = {c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, 1};
       for (float hoop : {0.12f, 0.3f, 0.7f, 0.88f})
-        if (std::fabs(u - hoop) < 0.035f) c = MixRgba(Rgba{0.30f, 0.26f, 0.22f, 1}, Rgba{0.45f, 0.30f, 0.18f, 1}, grain * 0.5f);
+        if (std::fabs(u - hoop) < 0.035f) {
+          const float rust = 0.5f + 0.5f * noise.Fbm(u * 2, v, 16, 3);
+          c = MixRgba(Rgba{0.22f, 0.21f, 0.19f, 1}, Rgba{0.36f, 0.25f, 0.17f, 1}, Smooth(0.45f, 0.75f, rust));
+          c = MixRgba(c, Rgba{0.50f, 0.50f, 0.44f, 1}, Smooth(0.6f, 0.85f, 1 - rust) * 0.7f);  // pale crust
+          if (std::fabs(u - hoop) > 0.028f) c = {c.r * 0.7f, c.g * 0.7f, c.b * 0.7f, 1};
+        }
       pic.At(x, y) = c;
     }
+  Barnacles(pic, noise, rng, 30, [](float u, float) { return Clamp01(1.1f - 1.4f * u); });
   return pic;
 }
 
+// The lantern's panes, clouded and filmed with algae, in a corroded frame.
 Picture LanternPicture() {
   const int n = 64;
   Picture pic(n, n);
+  PeriodicNoise noise(930);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
       const float u = (float(x) + 0.5f) / float(n), v = (float(y) + 0.5f) / float(n);
       const float d = std::sqrt((u - 0.5f) * (u - 0.5f) + (v - 0.5f) * (v - 0.5f));
-      Rgba glass = MixRgba(Rgba{1.0f, 0.92f, 0.55f, 1}, Rgba{0.85f, 0.55f, 0.18f, 1}, Smooth(0.0f, 0.5f, d));
-      if (u < 0.08f || u > 0.92f || v < 0.08f || v > 0.92f) glass = {0.25f, 0.22f, 0.18f, 1};
+      const float film = 0.5f + 0.5f * noise.Fbm(u, v, 4, 3);
+      Rgba glass = MixRgba(Rgba{0.66f, 0.64f, 0.46f, 1}, Rgba{0.42f, 0.42f, 0.30f, 1}, Smooth(0.0f, 0.5f, d));
+      glass = MixRgba(glass, Rgba{0.30f, 0.36f, 0.20f, 1}, Smooth(0.4f, 0.8f, film) * 0.7f);
+      if (u < 0.08f || u > 0.92f || v < 0.08f || v > 0.92f)
+        glass = MixRgba(Rgba{0.20f, 0.21f, 0.18f, 1}, Rgba{0.28f, 0.38f, 0.32f, 1}, Smooth(0.5f, 0.8f, film));  // verdigris
       pic.At(x, y) = glass;
     }
   return pic;
@@ -170,8 +276,8 @@ GeneratedModel MakeCabin() {
   lantern.ComputeNormals();
   m.emd.meshes.push_back(lantern.Build("lantern", 3));
 
-  m.textures.push_back({"CabinWall.jpg", PlankPicture(910, {0.36f, 0.28f, 0.20f, 1}, {0.46f, 0.38f, 0.28f, 1}, 0.5f)});
-  m.textures.push_back({"CabinProps.jpg", PlankPicture(920, {0.52f, 0.36f, 0.20f, 1}, {0.64f, 0.47f, 0.28f, 1}, 0.2f)});
+  m.textures.push_back({"CabinWall.jpg", PlankPicture(910, {0.27f, 0.26f, 0.20f, 1}, {0.40f, 0.37f, 0.28f, 1}, {0.55f, 0.55f, 24})});
+  m.textures.push_back({"CabinProps.jpg", PlankPicture(920, {0.36f, 0.33f, 0.24f, 1}, {0.48f, 0.44f, 0.32f, 1}, {0.6f, 0.3f, 12})});
   m.textures.push_back({"Barrel.jpg", BarrelPicture()});
   m.textures.push_back({"Lantern.jpg", LanternPicture()});
   return m;
@@ -268,10 +374,10 @@ GeneratedModel MakeHold() {
   barrels.ComputeNormals();
   m.emd.meshes.push_back(barrels.Build("barrels", 3));
 
-  m.textures.push_back({"HoldHull.jpg", PlankPicture(960, {0.30f, 0.27f, 0.22f, 1}, {0.42f, 0.38f, 0.30f, 1}, 0.8f)});
-  m.textures.push_back({"HoldWood.jpg", PlankPicture(970, {0.38f, 0.29f, 0.20f, 1}, {0.50f, 0.40f, 0.28f, 1}, 0.4f)});
+  m.textures.push_back({"HoldHull.jpg", PlankPicture(960, {0.23f, 0.25f, 0.20f, 1}, {0.34f, 0.35f, 0.27f, 1}, {0.4f, 0.85f, 90})});
+  m.textures.push_back({"HoldWood.jpg", PlankPicture(970, {0.29f, 0.27f, 0.20f, 1}, {0.41f, 0.37f, 0.27f, 1}, {0.6f, 0.5f, 30})});
   m.textures.push_back({"Barrel.jpg", BarrelPicture()});
-  m.textures.push_back({"HoldCargo.jpg", PlankPicture(980, {0.60f, 0.46f, 0.28f, 1}, {0.70f, 0.56f, 0.36f, 1}, 0.15f)});
+  m.textures.push_back({"HoldCargo.jpg", PlankPicture(980, {0.39f, 0.36f, 0.27f, 1}, {0.50f, 0.46f, 0.34f, 1}, {0.55f, 0.3f, 10})});
   return m;
 }
 
