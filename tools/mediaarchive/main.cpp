@@ -29,6 +29,7 @@
 #include "archive/ArchivePacker.h"
 #include "archive/Crc32.h"
 #include "archive/MediaArchive.h"
+#include "tools/common/PosixFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -69,22 +70,11 @@ std::string shown(const std::string& s) {
 
 void say(const std::string& msg) { std::fprintf(stderr, "mediaarchive: %s\n", msg.c_str()); }
 
-// Opens a path for reading only if it is a regular file (opened without blocking, so a FIFO or
-// device cannot hang the tool, then checked). -1 with the reason in *why otherwise.
+// Opens a path for reading only if it is a regular file; -1 with the message in *why otherwise.
 int openRegular(const std::string& path, std::string* why, struct stat* st = nullptr) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *why = "cannot read " + shown(path) + ": " + errText();
-    return -1;
-  }
-  struct stat s;
-  if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) {
-    *why = "cannot read " + shown(path) + ": not a regular file";
-    ::close(fd);
-    return -1;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  if (st) *st = s;
+  std::string reason;
+  const int fd = toolfiles::OpenRegular(path.c_str(), &reason, st);
+  if (fd < 0) *why = "cannot read " + shown(path) + ": " + reason;
   return fd;
 }
 
@@ -99,20 +89,6 @@ bool readAll(int fd, std::vector<uint8_t>& out, size_t expect) {
     if (n == 0) return true;
     out.insert(out.end(), buf, buf + n);
   }
-}
-
-bool writeAll(int fd, const uint8_t* d, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, d, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = EIO;
-      return false;
-    }
-    d += w;
-    n -= size_t(w);
-  }
-  return true;
 }
 
 // An archive's bytes for reading: mapped from the file where the system can (no zero-filled
@@ -359,7 +335,7 @@ bool writeInto(int dir, const std::string& leaf, const std::vector<uint8_t>& dat
     *why = "cannot write: " + errText();
     return false;
   }
-  bool ok = writeAll(fd, data.data(), data.size());
+  bool ok = toolfiles::WriteAll(fd, data.data(), data.size());
   int e = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
@@ -603,7 +579,7 @@ class FileOutput : public PackOutput {
  public:
   explicit FileOutput(int fd) : fd_(fd) {}
   bool write(const uint8_t* d, size_t n) override {
-    if (!writeAll(fd_, d, n)) return fail();
+    if (!toolfiles::WriteAll(fd_, d, n)) return fail();
     size_ += n;
     return true;
   }

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "gfx/ShaderAssembler.h"
+#include "tools/common/PosixFiles.h"
 
 namespace {
 
@@ -32,20 +33,6 @@ int ioError(const std::string& what) {
 // Program texts are small; anything larger is not one.
 constexpr size_t kMaxText = 16 << 20;
 
-bool writeAll(int fd, const char* d, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, d, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      if (w == 0) errno = EIO;
-      return false;
-    }
-    d += w;
-    n -= size_t(w);
-  }
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,19 +50,14 @@ int main(int argc, char** argv) {
   }
   if (!input) return usage();
 
-  // Opened without blocking (a FIFO cannot hang the tool), then checked to be a regular file.
-  int fd = ::open(input, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return ioError(std::string("cannot read ") + input + ": " + std::strerror(errno));
+  std::string why;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return ioError(std::string("cannot read ") + input + ": not a regular file");
-  }
+  int fd = toolfiles::OpenRegular(input, &why, &st);
+  if (fd < 0) return ioError(std::string("cannot read ") + input + ": " + why);
   if (size_t(st.st_size) > kMaxText) {
     ::close(fd);
     return ioError(std::string("cannot read ") + input + ": larger than a program text can be");
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   std::string text;
   char buf[65536];
   for (;;) {
@@ -111,7 +93,7 @@ int main(int argc, char** argv) {
     const std::string tmp = std::string(output) + ".tmp-" + std::to_string(long(getpid()));
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (out < 0) return ioError(std::string("cannot write ") + output + ": " + std::strerror(errno));
-    bool ok = writeAll(out, bytes.data(), bytes.size());
+    bool ok = toolfiles::WriteAll(out, bytes.data(), bytes.size());
     int e = errno;
     if (::close(out) != 0 && ok) ok = false, e = errno;
     if (ok && std::rename(tmp.c_str(), output) != 0) ok = false, e = errno;
