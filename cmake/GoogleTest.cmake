@@ -25,7 +25,8 @@ function(vellmar_test name)
   target_compile_definitions(${name} PRIVATE VELLMAR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(WIN32)
     target_link_options(${name} PRIVATE -static)
-    set_target_properties(${name} PROPERTIES SUFFIX .exe)
+    set_target_properties(${name} PROPERTIES SUFFIX .exe
+      CROSSCOMPILING_EMULATOR "${CMAKE_SOURCE_DIR}/cmake/wine-run.sh;--tests")
   endif()
   # Only properties with a value: an empty one would shift every name after it.
   set(_props TIMEOUT 300)
