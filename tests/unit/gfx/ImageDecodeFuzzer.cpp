@@ -26,18 +26,21 @@ uint64_t jpegPixels(const uint8_t* d, size_t n, size_t i) {
 }
 
 // The size a picture's header declares, read here without the decoder: JPEG (after any fill
-// bytes), BMP, and otherwise the TGA header's fields.
+// bytes), BMP, and otherwise the TGA header's fields. Bytes past the end read as 0, as the
+// decoder reads them.
 uint64_t declaredPixels(const uint8_t* d, size_t n) {
   size_t i = 0;
   while (i + 1 < n && d[i] == 0xFF && d[i + 1] == 0xFF) ++i;
   if (i + 1 < n && d[i] == 0xFF && d[i + 1] == 0xD8) return jpegPixels(d, n, i + 2);
-  auto le32 = [d](size_t o) { return int64_t(int32_t(uint32_t(d[o]) | uint32_t(d[o + 1]) << 8 | uint32_t(d[o + 2]) << 16 | uint32_t(d[o + 3]) << 24)); };
-  if (n >= 26 && d[0] == 'B' && d[1] == 'M') {
+  auto at = [d, n](size_t o) { return o < n ? uint32_t(d[o]) : 0u; };
+  auto le16 = [&at](size_t o) { return uint64_t(at(o) | at(o + 1) << 8); };
+  auto le32 = [&at](size_t o) { return int64_t(int32_t(at(o) | at(o + 1) << 8 | at(o + 2) << 16 | at(o + 3) << 24)); };
+  if (n >= 2 && d[0] == 'B' && d[1] == 'M') {
+    // The sizes are 32-bit and signed, or 16-bit behind the 12-byte header of early BMPs.
     const int64_t w = le32(18), h = le32(22);
-    return uint64_t(w < 0 ? -w : w) * uint64_t(h < 0 ? -h : h);
+    return std::max(uint64_t(w < 0 ? -w : w) * uint64_t(h < 0 ? -h : h), le16(18) * le16(20));
   }
-  if (n >= 16) return uint64_t(d[12] | d[13] << 8) * uint64_t(d[14] | d[15] << 8);
-  return 0;
+  return le16(12) * le16(14);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
