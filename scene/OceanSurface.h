@@ -65,6 +65,9 @@ class OceanSurface {
   void Draw(IDirect3DDevice8* device);
   // Makes the V8U8 slopes of the height picture; 0, or E_FAIL without them.
   long BuildBumpMap(IDirect3DDevice8* device);
+  // Releases the pictures and buffers and deletes the programs (every one of them holds a
+  // reference on the device); safe to call again and on a surface that was never built.
+  void Release(IDirect3DDevice8* device);
 
   float waveTime = 0.0f;
   IDirect3DTexture8* gradient = nullptr;
@@ -122,6 +125,8 @@ class SeaSurface {
   void LoadTextures(IDirect3DDevice8* device, const ArchiveView& archive, const char* password);
   void FrameMove(IDirect3DDevice8* device, float dt, const float camera[3]);
   void Draw(IDirect3DDevice8* device, int causticTexture);
+  // The ocean's device objects; the flat sea's buffer belongs to the geometry pool.
+  void Release(IDirect3DDevice8* device);
 
   bool UsesOcean() const { return useOcean_; }
   const std::string& FallbackReason() const { return reason_; }

@@ -173,6 +173,23 @@ long OceanSurface::BuildBumpMap(IDirect3DDevice8* device) {
   return 0;
 }
 
+void OceanSurface::Release(IDirect3DDevice8* device) {
+  for (IDirect3DTexture8** t : {&gradient, &height, &bump, &sky}) {
+    if (*t != nullptr) (*t)->Release();
+    *t = nullptr;
+  }
+  if (vertexBuffer_ != nullptr) vertexBuffer_->Release();
+  if (indexBuffer_ != nullptr) indexBuffer_->Release();
+  vertexBuffer_ = nullptr;
+  indexBuffer_ = nullptr;
+  if (device != nullptr) {
+    if (vertexShader_ != 0) device->DeleteVertexShader(vertexShader_);
+    if (pixelShader_ != 0) device->DeletePixelShader(pixelShader_);
+  }
+  vertexShader_ = 0;
+  pixelShader_ = 0;
+}
+
 long FlatSea::Build(IDirect3DDevice8* /*device*/) {
   GeometryPool& pool = GeometryPool::Instance();
   if (buffer_ < 0) buffer_ = pool.CreateVertexBuffer(kMeshVertexFormat, kVertexCount);
@@ -229,6 +246,11 @@ void SeaSurface::LoadTextures(IDirect3DDevice8* device, const ArchiveView& archi
 
 void SeaSurface::FrameMove(IDirect3DDevice8* device, float dt, const float camera[3]) {
   if (useOcean_) ocean.SetConstants(device, dt, camera);
+}
+
+void SeaSurface::Release(IDirect3DDevice8* device) {
+  ocean.Release(device);
+  useOcean_ = false;
 }
 
 void SeaSurface::Draw(IDirect3DDevice8* device, int causticTexture) {

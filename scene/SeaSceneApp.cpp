@@ -445,6 +445,7 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
 }
 
 HRESULT SeaSceneApp::DeleteSceneObjects() {
+  sea.Release(device);
   map.Release();
   fade.Release();
   distortion.Release();

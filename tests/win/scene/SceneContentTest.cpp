@@ -8,6 +8,7 @@
 
 #include "SceneContent.h"
 #include "models/GeometryPool.h"
+#include "models/ScreenQuad.h"
 #include "scene/SeaSceneApp.h"
 #include "shell/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
@@ -151,6 +152,76 @@ TEST(SceneContent, NoReadableArchiveDrawsNoSceneObjects) {
     EXPECT_EQ(run.drawnCells, 0) << c.what;
     EXPECT_FALSE(run.pixels.empty()) << c.what;
   }
+}
+
+// The device's reference count as it stands.
+ULONG References(IDirect3DDevice8* device) {
+  device->AddRef();
+  return device->Release();
+}
+
+// What the shell does at shutdown before it releases the device: nothing bound, the pictures
+// and the buffers of the pool released.
+void UnbindAndReleaseShared(IDirect3DDevice8* device) {
+  for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  device->SetVertexShader(kMeshVertexFormat);
+  device->SetPixelShader(0);
+  TextureStore::Instance().ReleaseAll();
+  GeometryPool::Instance().ReleaseAll();
+}
+
+TEST(SceneContent, DeletingTheSceneObjectsGivesBackEveryDeviceReference) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  IDirect3DDevice8* device = td.device();
+  ASSERT_NE(device, nullptr);
+  GeometryPool::Instance().AttachDevice(device);
+  TextureStore::Instance().Clear();
+  TextureStore::Instance().Init(td.d3d(), device, td.format(), nullptr);
+  UnbindAndReleaseShared(device);
+  const ULONG before = References(device);
+
+  // The whole scene with the shader sea and the distortion: every kind of device object.
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  scenecontent::Entries entries = scenecontent::Scene({{"Texture\\ground03.jpg", picture},
+                                                       {"Texture\\Sun.jpg", picture},
+                                                       {"Texture\\rock.jpg", picture},
+                                                       {"Texture\\oceangradient.bmp", picture},
+                                                       {"Texture\\Waterbump3.jpg", picture},
+                                                       {"Texture\\mpcarentan_up.jpg", picture}});
+  const std::string source = VELLMAR_SOURCE_DIR;
+  entries["Shaders\\OceanWater.vsh"] = testdevice::ReadFile(source + "/resources/OceanWater.vsh");
+  entries["Shaders\\OceanWater.psh"] = testdevice::ReadFile(source + "/resources/OceanWater.psh");
+  const std::vector<uint8_t> archive = scenecontent::Pack(entries);
+  auto app = std::make_unique<SeaSceneApp>();
+  app->SetNames();
+  app->sceneSettings = SceneSettings{1, 3, 2};
+  app->settings.ShowTime = 0;
+  app->settings.ShowFPS = 0;
+  app->device = device;
+  app->sceneArchive = {archive.data(), archive.size()};
+  // The capability test asks the Direct3D object of the device (borrowed, not released).
+  app->catalog.d3d = td.d3d();
+  app->catalog.selection.format = static_cast<decltype(app->catalog.selection.format)>(td.format());
+  app->InitDeviceState(device);
+  app->catalog.d3d = nullptr;
+  ASSERT_EQ(app->sceneSettings.SFRender, 2) << "this device runs no ocean programs";
+  EXPECT_EQ(app->CreateSceneObjects(device), 0);
+  EXPECT_EQ(app->LoadSceneTextures(device), 0);
+  EXPECT_TRUE(app->sea.UsesOcean()) << app->sea.FallbackReason();
+  EXPECT_NE(app->sea.ocean.bump, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    app->FrameMove(device, 40.0f);
+    app->Render(device);
+  }
+  EXPECT_GT(References(device), before);
+
+  app->DeleteSceneObjects();
+  app->DeleteSceneObjects();  // a second call finds nothing left to release
+  app->device = nullptr;
+  UnbindAndReleaseShared(device);
+  EXPECT_EQ(References(device), before);
 }
 
 }  // namespace
