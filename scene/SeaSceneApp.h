@@ -91,9 +91,6 @@ class SeaSceneApp : public SaverApp {
   // The TextureStore handle of the sea bottom's caustic picture of the moment (-1: none).
   int32_t BottomCausticTexture() const;
 
-  // Figures of the last frame: triangles submitted by the scene pass.
-  int32_t lastFrameTriangles = 0;
-
   // The music, started once the scene is loaded and stopped first at shutdown.
   MusicPlayer music;
 };

@@ -167,7 +167,7 @@ TEST(Content, AnimationsLoopAndReadBackWithTheirKeyTimes) {
       moved = std::max(moved, std::fabs(poses[0][i].x - poses[1][i].x) + std::fabs(poses[0][i].z - poses[1][i].z));
     EXPECT_GT(moved, 0.01f);
   }
-  EXPECT_GE(animated, 6);  // 3 fish, the shark, 2 seaweeds, the sails
+  EXPECT_EQ(animated, 7);  // 3 fish, the shark, 2 seaweeds, the sails
 }
 
 TEST(Content, SeaBottomReadsBackAndFacesUp) {
@@ -194,7 +194,7 @@ TEST(Content, TracksReadBackAndStayClearOfTheSand) {
   static CameraTrackSet set;
   ASSERT_EQ(set.LoadTracks("", bytes.data(), bytes.size()), 0);
   ASSERT_EQ(set.trackCount, int(s.tracks.size()));
-  int shots = 0;
+  int shots = 0, shotsWithWaits = 0;
   for (int k = 0; k < set.trackCount; ++k) {
     SCOPED_TRACE(s.trackNames[size_t(k)]);
     const EvdTrack& src = s.tracks[size_t(k)];
@@ -215,6 +215,7 @@ TEST(Content, TracksReadBackAndStayClearOfTheSand) {
     }
     if (t.shot) {
       EXPECT_TRUE(speedChanges);
+      shotsWithWaits += paused;
     }
     // Open water: every point of the path at least 1 m above the sand and below the surface.
     const bool interior = s.trackNames[size_t(k)] == "cabin" || s.trackNames[size_t(k)] == "hold";
@@ -226,9 +227,9 @@ TEST(Content, TracksReadBackAndStayClearOfTheSand) {
           EXPECT_GT(p.y, GroundAt(s.bottom, p.x, p.z) + 1.0f) << "segment " << seg << " step " << i;
         }
       }
-    (void)paused;
   }
   EXPECT_GE(shots, 6);
+  EXPECT_GE(shotsWithWaits, 1);  // a shot that holds still on a view
 }
 
 TEST(Content, MapPlacesEveryModelInBothGroupsWithSchoolsAndTheShark) {

@@ -328,7 +328,14 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
   EXPECT_GT(Differing(a, b, 16), width * height / 50);
   const Stats s = Measure(a, width, 0, 0, width, height);
   EXPECT_GT(s.stddev, 6.0);  // the picture went through, not a blank target
-  const std::vector<uint32_t> c = frame(false), d = frame(false);
+  // Off, as the scene has it without the setting: the distortion is never created, so its
+  // time and its draw call change nothing.
+  static UnderwaterDistortion off;
+  const std::vector<uint32_t> c = frame(false);
+  off.Update(5.0f);
+  off.Draw(dev);
+  const std::vector<uint32_t> d = frame(false);
+  EXPECT_FALSE(off.Enabled());
   EXPECT_EQ(0, Differing(c, d, 0));
   // The waving only shifts the picture a little: its layout is that of the direct one, not
   // turned or mirrored.

@@ -112,7 +112,7 @@ TEST_F(SceneModelsTest, EveryModelLoadsWithItsTexturesAndAnimation) {
       EXPECT_TRUE(links) << name << " has an animation but no bound vertices";
     }
   }
-  EXPECT_GE(animated, 5);  // three fish, the shark, two seaweeds, the sails
+  EXPECT_EQ(animated, 7);  // three fish, the shark, two seaweeds, the sails
 }
 
 TEST_F(SceneModelsTest, ASwimmingFishIsDrawnLitAndMoves) {

@@ -270,13 +270,21 @@ TEST_F(SceneFrameTest, TheFollowShotWatchesTheSharkWhereItSwamThisFrame) {
 TEST_F(SceneFrameTest, ShotChangesHappenInsideFrameMoveAndTheFirstShotIsPlaced) {
   Load(Content());
   // Whatever shot plays first, frames of 0.5 s end it within the longest shot.
-  const int changesBefore = app_->shots.shotChanges;
-  for (int i = 0; i < 400 && app_->shots.shotChanges == changesBefore; ++i) {
-    app_->FrameMove(device_, 500.0f);
+  // Over several changes (across lists of two shots), no shot plays twice in a row and no
+  // list is left empty.
+  for (int change = 0; change < 4; ++change) {
+    const int changesBefore = app_->shots.shotChanges;
+    ASSERT_NE(app_->shots.Playing(), nullptr);
+    const Shot before = *app_->shots.Playing();
+    for (int i = 0; i < 400 && app_->shots.shotChanges == changesBefore; ++i) {
+      app_->FrameMove(device_, 500.0f);
+    }
+    ASSERT_GT(app_->shots.shotChanges, changesBefore) << "change " << change;
+    ASSERT_NE(app_->shots.Playing(), nullptr);
+    const Shot after = *app_->shots.Playing();
+    EXPECT_FALSE(after.kind == before.kind && after.index == before.index) << "change " << change;
+    EXPECT_EQ(app_->shots.list.count, 2);
   }
-  EXPECT_GT(app_->shots.shotChanges, changesBefore);
-  // No list was left empty, and no shot started twice in a row across the lists.
-  EXPECT_EQ(app_->shots.list.count, 2);
 }
 
 }  // namespace

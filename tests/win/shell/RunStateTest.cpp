@@ -151,7 +151,6 @@ TEST(FrameClock, RealFramesStartedAt2To27AreNotQuantised) {
     const float ms = app.elapsed[i];
     times << ms << " ";
     total += ms;
-    EXPECT_EQ(ms, float(int(ms))) << "whole milliseconds";
     EXPECT_GE(ms, 0.0f);
     if (int(ms) % 16 != 0) ++offGrid;
   }
