@@ -9,6 +9,7 @@ from pathlib import Path
 import vellmar_harness as h
 
 SAVER_CLASS = "KV D3D SS"
+DIALOG_TITLE = "Vellmar 3D Screensaver Configuration"
 DESKTOP_KEY = r"HKCU\Control Panel\Desktop"
 SETTINGS_KEY = h.REG_KEY
 PRODUCT = "Vellmar 3D Screensaver"
@@ -78,13 +79,14 @@ class InstallerTest(h.SaverTestCase):
         self.assertIn("/S", q("QuietUninstallString") or "")
         self.assertGreater(int(q("EstimatedSize") or "0", 16), 4000)
 
-        # The installed saver (the one Windows starts) runs full screen and shows its dialog.
+        # The installed saver (the one Windows starts) runs full screen and shows its dialog (by its
+        # title: a message box about a failure has the same window class).
         installed = self.scr64 or self.scr32
         run = self.s.start_saver("/s", program=installed)
         self.assertIsNotNone(run.wait_window(cls=SAVER_CLASS, timeout=40), run.output()[-2000:])
         run.stop()
         run = self.s.start_saver("/c", program=installed)
-        self.assertIsNotNone(run.wait_window(cls="#32770", timeout=40), run.output()[-2000:])
+        self.assertIsNotNone(run.wait_window(cls="#32770", title=DIALOG_TITLE, timeout=40), run.output()[-2000:])
         run.stop()
 
         uninstaller = h.windows_path(self.instdir / "Uninstall.exe")
