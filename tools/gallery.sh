@@ -30,10 +30,10 @@ while IFS=$'\t' read -r name _; do
   for v in side front below; do
     for t in 0 1 2; do files+=("$out/$name-$v-t$t.png"); done
   done
-  montage -font DejaVu-Sans -pointsize 12 -label '%t' "${files[@]}" -tile 9x1 -geometry 200x150+2+2 \
+  /usr/bin/montage -font DejaVu-Sans -pointsize 12 -label '%t' "${files[@]}" -tile 9x1 -geometry 200x150+2+2 \
     -title "$name" "$out/row-$name.png"
   rows+=("$out/row-$name.png")
 done < "$out/models.tsv"
-convert "${rows[@]}" -append "$out/index.png"
+/usr/bin/convert "${rows[@]}" -append "$out/index.png"
 rm -f "${rows[@]}"
 echo "gallery: $out/index.png"

@@ -66,10 +66,13 @@ with h.Session(screen=(1024, 768)) as s:
     for w, hgt in ((800, 600), (1024, 768)):
         mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32}
         fs, ps, _ = measure(s, scene, ["/s"], w, hgt, dict(defaults, **mode))
+        # Without the distortion (its render target, grid and full-screen pass), which is
+        # what loadframe's mode 3 draws too: triangles only.
+        fsn, _, _ = measure(s, scene, ["/s"], w, hgt, dict(defaults, **mode, UEFF=1))
         fs3, _, _ = measure(s, scene, ["/s"], w, hgt, dict(mode, GrLevel=3))
         fe, pe, _ = measure(s, shell, ["/s"], w, hgt, mode)
-        line = (f"scene {w}x{hgt}: scene {fmt(fs)} fps at detail 1, {fmt(fs3)} at detail 3; "
-                f"shell's empty frame {fmt(fe)} fps")
+        line = (f"scene {w}x{hgt}: scene {fmt(fs)} fps at detail 1 ({fmt(fsn)} without the distortion), "
+                f"{fmt(fs3)} at detail 3; shell's empty frame {fmt(fe)} fps")
         if loadframe.exists():
             f0, _, _ = measure(s, loadframe, ["0", str(int(seconds) + 6)], w, hgt)
             f3, _, _ = measure(s, loadframe, ["3", str(int(seconds) + 6), "0", str(load)], w, hgt)

@@ -18,7 +18,7 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 import vellmar_harness as h  # noqa: E402
 
 SAVER_CLASS = "KV D3D SS"
-SETTINGS = {"GrLevel": 3, "UEFF": 2, "SFRender": 1, "Music": 2, "MusicVolume": 50, "ShowFPS": 2,
+SETTINGS = {"GrLevel": 3, "UEFF": 2, "SFRender": 2, "Music": 2, "MusicVolume": 50, "ShowFPS": 2,
             "ShowTime": 2, "UseDesktopSettings": 2, "ExitOnMouseMove": 1}
 
 
