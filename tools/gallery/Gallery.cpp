@@ -1,9 +1,9 @@
 // vellmargallery OUTDIR [MODEL...]: draws every model of the scene archive (every entry
 // "Meshes\*.EMD", with its animation and textures) through Model::Load, LoadTextures and Draw
 // on a real Direct3D 8 device, lit and fogged as the scene draws its models, from three sides
-// at three times of its animation, into OUTDIR/<model>-<view>.png. Prints one line per model:
-// name, meshes, triangles, vertices. Models that the scene map draws with the caustics get
-// the first caustic picture on their second stage.
+// at three times of its animation, into OUTDIR/<model>-<view>-t<time>.png. Prints one line
+// per model: name, meshes, triangles, vertices. Models that the scene map draws with the
+// caustics get the first caustic picture on their second stage.
 #include <windows.h>
 #include <d3d8.h>
 
