@@ -54,7 +54,10 @@ long OceanSurface::Build(IDirect3DDevice8* device, const std::vector<uint8_t>* v
     return hr;
   }
   BuildIndices(reinterpret_cast<uint16_t*>(data));
-  if (FAILED(hr = indexBuffer_->Unlock())) return hr;
+  if (FAILED(hr = indexBuffer_->Unlock())) {
+    reason = "the index buffer could not be unlocked (" + Hex(hr) + ")";
+    return hr;
+  }
 
   hr = device->CreateVertexBuffer(kVertexCount * sizeof(OceanVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
                                   &vertexBuffer_);
@@ -68,7 +71,10 @@ long OceanSurface::Build(IDirect3DDevice8* device, const std::vector<uint8_t>* v
     return hr;
   }
   BuildVertices(reinterpret_cast<OceanVertex*>(data));
-  if (FAILED(hr = vertexBuffer_->Unlock())) return hr;
+  if (FAILED(hr = vertexBuffer_->Unlock())) {
+    reason = "the vertex buffer could not be unlocked (" + Hex(hr) + ")";
+    return hr;
+  }
 
   std::vector<uint32_t> tokens;
   if (!Assemble(vertexText, "\"Shaders\\OceanWater.vsh\"", tokens, reason)) return 0;

@@ -16,7 +16,8 @@ seconds="${VELLMAR_FPS_SECONDS:-6}"
 triangles="${VELLMAR_SCENE_TRIANGLES:-30000}"
 src="${VELLMAR_LOADFRAME:-}"
 if [ -z "$src" ]; then
-  for c in "$here/../shared/bench/loadframe.c" "$here/../../shared/bench/loadframe.c"; do
+  for c in "$here/../shared/bench/loadframe.c" "$here/../../shared/bench/loadframe.c" \
+           /work/shared/bench/loadframe.c; do
     [ -f "$c" ] && src="$c" && break
   done
 fi
