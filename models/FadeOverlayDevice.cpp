@@ -51,10 +51,9 @@ void FadeOverlay::Draw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  // ... and add the captured picture with weight a / 255.
+  // ... and add the captured picture with weight a / 255, through the same quad.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  pool.WriteScreenQuad(vertexBuffer_, 0, 0, 1, 1, colour, 0, 0, 1, 1);
   device->SetTexture(0, texture_);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
