@@ -9,7 +9,7 @@ SOAK_MINUTES ?= 30
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery screenshots fuzz bench clean
+.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery screenshots fuzz bench dist soak repro clean
 
 setup:
 	@bash scripts/setup.sh
