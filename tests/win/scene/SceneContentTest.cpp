@@ -38,22 +38,33 @@ struct SceneRun {
   int shots = 0;
 };
 
+// Gives the pool and the texture store the shared device.
+void AttachShared(testdevice::TestDevice& td) {
+  GeometryPool::Instance().AttachDevice(td.device());
+  TextureStore::Instance().Clear();
+  TextureStore::Instance().Init(td.d3d(), td.device(), td.format(), nullptr);
+}
+
+// A scene on the device with these settings, its objects not yet created.
+std::unique_ptr<SeaSceneApp> SceneOn(IDirect3DDevice8* device, const SceneSettings& settings) {
+  auto app = std::make_unique<SeaSceneApp>();
+  app->SetNames();
+  app->sceneSettings = settings;
+  // No clock: this program has no glyphs (and no overlay quad) to draw it with.
+  app->settings.ShowTime = 0;
+  app->settings.ShowFPS = 0;
+  app->device = device;
+  return app;
+}
+
 // Runs the scene of an archive for a few frames on the shared device.
 SceneRun RunScene(const std::vector<uint8_t>& archive, bool useArchive = true) {
   testdevice::TestDevice& td = testdevice::Shared();
   IDirect3DDevice8* device = td.device();
   SceneRun out;
   if (!device) return out;
-  GeometryPool::Instance().AttachDevice(device);
-  TextureStore::Instance().Clear();
-  TextureStore::Instance().Init(td.d3d(), device, td.format(), nullptr);
-  auto app = std::make_unique<SeaSceneApp>();
-  app->SetNames();
-  app->sceneSettings = SceneSettings{1, 1, 1};
-  // No clock: this program has no glyphs (and no overlay quad) to draw it with.
-  app->settings.ShowTime = 0;
-  app->settings.ShowFPS = 0;
-  app->device = device;
+  AttachShared(td);
+  auto app = SceneOn(device, SceneSettings{1, 1, 1});
   if (useArchive) app->sceneArchive = {archive.data(), archive.size()};
   else app->sceneArchive = {reinterpret_cast<const uint8_t*>("not an archive"), 14};
   app->InitDeviceState(device);
@@ -176,9 +187,7 @@ TEST(SceneContent, DeletingTheSceneObjectsGivesBackEveryDeviceReference) {
   testdevice::TestDevice& td = testdevice::Shared();
   IDirect3DDevice8* device = td.device();
   ASSERT_NE(device, nullptr);
-  GeometryPool::Instance().AttachDevice(device);
-  TextureStore::Instance().Clear();
-  TextureStore::Instance().Init(td.d3d(), device, td.format(), nullptr);
+  AttachShared(td);
   UnbindAndReleaseShared(device);
   const ULONG before = References(device);
 
@@ -194,12 +203,7 @@ TEST(SceneContent, DeletingTheSceneObjectsGivesBackEveryDeviceReference) {
   entries["Shaders\\OceanWater.vsh"] = testdevice::ReadFile(source + "/resources/OceanWater.vsh");
   entries["Shaders\\OceanWater.psh"] = testdevice::ReadFile(source + "/resources/OceanWater.psh");
   const std::vector<uint8_t> archive = scenecontent::Pack(entries);
-  auto app = std::make_unique<SeaSceneApp>();
-  app->SetNames();
-  app->sceneSettings = SceneSettings{1, 3, 2};
-  app->settings.ShowTime = 0;
-  app->settings.ShowFPS = 0;
-  app->device = device;
+  auto app = SceneOn(device, SceneSettings{1, 3, 2});
   app->sceneArchive = {archive.data(), archive.size()};
   // The capability test asks the Direct3D object of the device (borrowed, not released).
   app->catalog.d3d = td.d3d();
