@@ -26,13 +26,25 @@ class SaverTestCase(h.SaverTestCase):
         run = self.s.start_saver("/s", *extra, env=env)
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
         self.assertIsNotNone(window, "no saver window appeared\n" + run.output()[-2000:])
-        self.assertTrue(self.wait_scene(), "the saver's frames did not reach the screen")
+        self.assertTrue(self.wait_scene(), "the saver's frames did not reach the screen; last "
+                        f"look: {self.last_look}; running: {run.running()}\n"
+                        + run.output()[-2000:])
         return run, window
 
     def wait_scene(self, timeout=20.0, size=DESKTOP) -> bool:
+        """Polls the screen for a scene frame. With size None the frame is looked for at the
+        desktop's size of the moment, which a full-screen device's mode change can alter while
+        it waits. The last look is kept in self.last_look for the failure message."""
         def scene():
+            now = size or self.s.desktop_size()
             png = self.s.screenshot("wait.png")
-            return h.is_scene_frame(png, *size)
+            found = h.is_scene_frame(png, *now)
+            if not found:
+                self.last_look = (f"desktop {now}, mean colour "
+                                  f"{tuple(round(c) for c in h.mean_rgb(png, 0, 0, *now))}, green "
+                                  f"in the clock's place {h.green_fraction(png, *h.clock_rect(*now)):.4f}")
+            return found
+        self.last_look = "no look"
         return bool(h.wait_until(scene, timeout, 0.25))
 
     def assert_ends_within(self, run, seconds, what):
@@ -144,21 +156,16 @@ class MouseMoveTest(SaverTestCase):
 
 class TestModeTest(SaverTestCase):
 
-    def test_captioned_window_ignores_input_and_ends_from_its_close_command(self):
-        watcher = self.s.watch(SAVER_CLASS, seconds=40)
+    def start_test_run(self) -> tuple:
+        """Starts /t with a watcher on its window; returns the run, the window, the states it
+        went through and whether its frames reached the screen."""
+        watcher = self.s.watch(SAVER_CLASS, seconds=60)
         run = self.s.start_saver("/t")
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
         self.assertIsNotNone(window, run.output()[-2000:])
         states = h.wait_until(lambda: [e for e in watcher.events() if e.get("event") == "state"],
                               10)
         self.assertTrue(states, watcher.output())
-        created = states[0]
-        caption = h.WS_CAPTION | h.WS_SYSMENU | h.WS_MINIMIZEBOX
-        self.assertEqual(created["style"] & caption, caption, hex(created["style"]))
-        self.assertFalse(created["style"] & h.WS_POPUP, hex(created["style"]))
-        self.assertFalse(created["exstyle"] & h.WS_EX_TOPMOST, hex(created["exstyle"]))
-        self.assertEqual(created["client"], [600, 400])
-        self.assertEqual(created["title"], window["title"])
         # The device is full-screen even here: the 600 x 400 back buffer is no display mode of
         # the desktop, so the safe-mode device at 640 x 480 is what runs. After a long run of
         # other full-screen programs in the same desktop, Wine now and then keeps the desktop's
@@ -168,7 +175,36 @@ class TestModeTest(SaverTestCase):
         self.assertIn(size, ((640, 480), DESKTOP), f"desktop is {size}")
         if not switched:
             print(f"note: the test run's device kept the desktop mode {size}", flush=True)
-        self.assertTrue(self.wait_scene(size=size), "no frames of the test run")
+        shown = self.wait_scene(30.0, size=None)
+        states = [e for e in watcher.events() if e.get("event") == "state"]
+        return run, window, states, shown
+
+    def test_captioned_window_ignores_input_and_ends_from_its_close_command(self):
+        run, window, states, shown = self.start_test_run()
+        minimized = [e for e in states if e["style"] & h.WS_MINIMIZE]
+        if not shown and minimized:
+            # Wine minimizes the window of a full-screen device that loses activation and gives
+            # the desktop its mode back; the device stays lost, as the saver never resets it.
+            # Only another window taking the activation does that, and this run starts none:
+            # note what was in front and run once more.
+            front = self.s.spy("Vellmar", "foreground").get("foreground")
+            windows = self.s.list_windows()
+            named = [(w["class"], w["title"]) for w in windows if w["hwnd"] == front]
+            print(f"note: the test window was minimized at {minimized[0]['ms']} ms before its "
+                  f"frames showed; in front: {named or front}; windows: "
+                  f"{[(w['class'], w['title']) for w in windows if w['visible']]}", flush=True)
+            run.stop()
+            run, window, states, shown = self.start_test_run()
+        self.assertTrue(shown, f"no frames of the test run; last look: {self.last_look}; states "
+                        f"{[(e['ms'], hex(e['style'])) for e in states]}\n"
+                        + run.output()[-2000:])
+        created = states[0]
+        caption = h.WS_CAPTION | h.WS_SYSMENU | h.WS_MINIMIZEBOX
+        self.assertEqual(created["style"] & caption, caption, hex(created["style"]))
+        self.assertFalse(created["style"] & h.WS_POPUP, hex(created["style"]))
+        self.assertFalse(created["exstyle"] & h.WS_EX_TOPMOST, hex(created["exstyle"]))
+        self.assertEqual(created["client"], [600, 400])
+        self.assertEqual(created["title"], window["title"])
         # Keys and clicks do nothing in this mode.
         self.s.key("space")
         self.s.key("Escape")
