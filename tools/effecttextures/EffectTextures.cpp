@@ -24,10 +24,12 @@ struct Wave {
   float amplitude, phase;
 };
 
+// The short waves set the size of the cells, about 25 texels across; the two long ones bend
+// the web so that its rows do not line up.
 const Wave kWaves[] = {
-    {4, 1, 1, 0.60f, 0.3f},   {-1, 4, -1, 0.60f, 1.9f}, {3, -3, 1, 0.55f, 4.0f}, {-4, -2, 1, 0.55f, 2.7f},
-    {2, 5, -1, 0.45f, 5.1f},  {5, -1, 2, 0.40f, 0.9f},  {-3, 4, -2, 0.40f, 3.3f}, {1, -5, 1, 0.40f, 1.2f},
-    {2, 1, 1, 0.50f, 2.2f},   {-1, 2, -1, 0.45f, 0.4f},
+    {8, 3, 1, 0.30f, 0.3f},  {-3, 8, -1, 0.30f, 1.9f}, {6, -6, 1, 0.26f, 4.0f}, {-7, -4, 1, 0.27f, 2.7f},
+    {4, 9, -1, 0.22f, 5.1f}, {9, -2, 2, 0.20f, 0.9f},  {-5, 7, -2, 0.22f, 3.3f}, {2, -9, 1, 0.20f, 1.2f},
+    {3, 2, 1, 0.35f, 2.2f},  {-2, 3, -1, 0.30f, 0.4f},
 };
 
 }  // namespace
@@ -36,9 +38,12 @@ content::Picture CausticFrame(int frame) {
   const int n = kCausticSize;
   const float t = static_cast<float>(frame) / kCausticFrames;
   // Slopes of the surface at every ray: the rays land displaced by depth x slope.
-  const int rays = 3 * n;  // 9 rays per texel
+  const int rays = 4 * n;  // 16 rays per texel
   std::vector<float> light(static_cast<size_t>(n) * n, 0.0f);
-  const float depth = 0.0033f;  // in tiles per unit of slope: sets how sharp the lines focus
+  // In tiles per unit of slope: how far below the surface the picture lies. Just past the
+  // first focus the light gathers in a web of thin lines around darker cells, as on a sunlit
+  // sea floor; much deeper, the rays cross and fold into bright filled triangles.
+  const float depth = 0.0008f;
   // sin(a + b) = sin a cos b + cos a sin b with a from x and b from y and time: tables per
   // wave instead of a sine per ray and wave.
   constexpr int kWaveCount = sizeof kWaves / sizeof kWaves[0];
@@ -89,12 +94,14 @@ content::Picture CausticFrame(int frame) {
                                          0.25f * light[((y + 1) % n) * n + x];
     light.swap(tmp);
   }
-  // Mean light is 9 rays per texel; the webbed lines reach several times that.
+  // Mean light is 16 rays per texel; the webbed lines reach several times that. The cells keep
+  // half of the light and only the sharpest focus reaches all of it, which keeps the lines thin;
+  // the picture's mean is about 0.57.
   content::Picture p(n, n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const float l = light[y * n + x] / 9.0f;  // 1 = no focusing
-      const float v = Clamp01(0.40f + 0.38f * std::pow(std::max(0.0f, l - 0.35f), 1.25f));
+      const float l = light[y * n + x] / 16.0f;  // 1 = no focusing
+      const float v = Clamp01(0.52f + 0.10f * std::pow(std::max(0.0f, l - 0.9f), 1.5f));
       p.At(x, y) = {v * 0.94f, v * 0.98f, v, 1.0f};
     }
   return p;
