@@ -128,11 +128,12 @@ Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
       c = {c.r * shade, c.g * shade, c.b * shade, 1};
       if (algae > 0) {
         const float g = Smooth(0.45f - 0.3f * algae, 0.7f - 0.3f * algae, 0.5f + 0.5f * noise.Fbm(u + 0.3f, v, 4, 4));
-        const Rgba weed = MixRgba(Rgba{0.32f, 0.42f, 0.16f, 1}, Rgba{0.45f, 0.50f, 0.2f, 1}, grain);
-        c = MixRgba(c, weed, g * 0.85f);
-        // Small encrusting spots of colour.
-        const float spots = noise.Fbm(u, v, 32, 2);
-        if (spots > 0.42f) c = MixRgba(c, Rgba{0.70f, 0.38f, 0.42f, 1}, 0.6f);
+        // Olive turf, dark and dull as the water leaves it; the caustics give it its light.
+        const Rgba weed = MixRgba(Rgba{0.25f, 0.31f, 0.15f, 1}, Rgba{0.35f, 0.39f, 0.19f, 1}, grain);
+        c = MixRgba(c, weed, g * 0.75f);
+        // Small encrusting spots of colour, their edges soft.
+        const float spots = Smooth(0.38f, 0.48f, noise.Fbm(u, v, 32, 2));
+        c = MixRgba(c, Rgba{0.62f, 0.40f, 0.42f, 1}, 0.5f * spots);
       }
       // Drawn in the caustic group, whose stage-1 picture halves the colour on average.
       pic.At(x, y) = {Clamp01(c.r * kCausticGain), Clamp01(c.g * kCausticGain), Clamp01(c.b * kCausticGain), c.a};
@@ -179,14 +180,17 @@ GeneratedModel MakeRock(int kind, bool far) {
       if (q.y < -0.75f) q.y = -0.75f - 0.1f * (-0.75f - q.y);  // settles into the sand
       p = q;
     }
-    ProjectedMeshes(s, SmoothNormals(s), 0.5f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
+    // One picture per unit of the rock: a fine grain, and a fine caustic web, which is drawn
+    // with the same coordinates.
+    ProjectedMeshes(s, SmoothNormals(s), 1.0f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
   const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
                                 {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
                                 {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
   if (far) return m;  // shares the near form's pictures
-  m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.12f)});  // algae patches soften the top faces' edge
-  m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.8f)});
+  // Turf on the sides too, in patches, so that the edge of the top faces does not show.
+  m.textures.push_back({side, RockPicture(uint32_t(200 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.3f)});
+  m.textures.push_back({top, RockPicture(uint32_t(300 + kind), greyBrown[kind][0], greyBrown[kind][1], 0.65f)});
   return m;
 }
 
