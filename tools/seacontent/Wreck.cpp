@@ -219,8 +219,34 @@ GeneratedModel MakeCabin() {
   const float uv = 0.4f;
   walls.Box({-X, -t, -Z}, {X, 0, Z}, uv);                         // floor
   walls.Box({-X - t, 0, -Z}, {-X, H, Z}, uv);                     // back wall
-  walls.Box({-X, 0, -Z - t}, {X, H, -Z}, uv);                     // side walls
-  walls.Box({-X, 0, Z}, {X, H, Z + t}, uv);
+  // Side walls, each with two window holes between its posts.
+  const float windows[2][2] = {{-2.4f, -1.7f}, {0.9f, 1.6f}};
+  const float sill = 1.15f, lintel = 1.75f;
+  for (const float z0 : {-Z - t, Z}) {
+    float x = -X;
+    for (const auto& w : windows) {
+      walls.Box({x, 0, z0}, {w[0], H, z0 + t}, uv);
+      walls.Box({w[0], 0, z0}, {w[1], sill, z0 + t}, uv);
+      walls.Box({w[0], lintel, z0}, {w[1], H, z0 + t}, uv);
+      x = w[1];
+    }
+    walls.Box({x, 0, z0}, {X, H, z0 + t}, uv);
+    // Window frames standing out of the planking on the outside.
+    const float out0 = z0 < 0 ? z0 - 0.07f : z0 + t, out1 = z0 < 0 ? z0 : z0 + t + 0.07f;
+    for (const auto& w : windows) {
+      walls.Box({w[0] - 0.1f, sill - 0.1f, out0}, {w[1] + 0.1f, sill, out1}, uv);
+      walls.Box({w[0] - 0.1f, lintel, out0}, {w[1] + 0.1f, lintel + 0.1f, out1}, uv);
+      walls.Box({w[0] - 0.1f, sill, out0}, {w[0], lintel, out1}, uv);
+      walls.Box({w[1], sill, out0}, {w[1] + 0.1f, lintel, out1}, uv);
+    }
+  }
+  // Corner posts and a rail round the roof's edge: the frame the planking is nailed to.
+  const float post = 0.2f;
+  for (const float px : {-X - t - post * 0.5f, X + t - post * 0.5f})
+    for (const float pz : {-Z - t - post * 0.5f, Z + t - post * 0.5f})
+      walls.Box({px, 0, pz}, {px + post, H + 0.12f, pz + post}, uv);
+  walls.Box({-X - t, H - 0.14f, -Z - t - 0.08f}, {X + t, H + 0.04f, -Z - t}, uv);
+  walls.Box({-X - t, H - 0.14f, Z + t}, {X + t, H + 0.04f, Z + t + 0.08f}, uv);
   // Front wall with a broken opening from z = -1.3 to 1.1, up to a ragged 2.0.
   walls.Box({X, 0, -Z}, {X + t, H, -1.3f}, uv);
   walls.Box({X, 0, 1.1f}, {X + t, H, Z}, uv);
