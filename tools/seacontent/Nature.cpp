@@ -207,7 +207,9 @@ GeneratedModel MakeStone(int kind) {
     p = p * r;
     p = {p.x * scale.x, p.y * scale.y, p.z * scale.z};
   }
-  ProjectedMeshes(s, SmoothNormals(s), 0.6f, -1, 0, m.name, m.emd.meshes);
+  // Finer than on the rocks: a stone is small, and its caustic web should not be coarser than
+  // the rock's beside it.
+  ProjectedMeshes(s, SmoothNormals(s), 1.5f, -1, 0, m.name, m.emd.meshes);
   const Rgba a = kind == 0 ? Rgba{0.52f, 0.50f, 0.47f, 1} : Rgba{0.55f, 0.45f, 0.35f, 1};
   const Rgba b = kind == 0 ? Rgba{0.66f, 0.63f, 0.58f, 1} : Rgba{0.45f, 0.40f, 0.34f, 1};
   m.textures.push_back({tex, RockPicture(uint32_t(500 + kind), a, b, 0.0f)});
