@@ -354,6 +354,31 @@ GeneratedModel MakeHold() {
         return layer == 0 ? axis : p + (p - axis) * 0.5f;  // the inner skin faces inwards
       });
     }
+    // The planking's broken edges: strips that join the two skins along each ragged end and
+    // along the gunwales, seen from both sides, so that the hull has its thickness from outside.
+    const size_t firstRim = hull.FaceCount();
+    auto rim = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {  // a b on the outer skin, c d on the inner
+      const uint32_t ia = hull.Add(a, a.x * 0.5f, 0.0f, 10), ib = hull.Add(b, b.x * 0.5f + 0.3f, 0.0f, 10);
+      const uint32_t ic = hull.Add(c, b.x * 0.5f + 0.3f, 0.06f, 10), id = hull.Add(d, a.x * 0.5f, 0.06f, 10);
+      hull.Quad(ia, ib, ic, id);
+    };
+    auto at = [&](int k, float x, float inset) {
+      Vec3 p = section(-1 + 2 * float(k) / float(girth), inset);
+      p.x = x;
+      return p;
+    };
+    for (int k = 0; k < girth; ++k)
+      for (const auto* end : {&endA, &endB}) {
+        const float x0 = (*end)[size_t(k)], x1 = (*end)[size_t(k + 1)];
+        rim(at(k, x0, 0), at(k + 1, x1, 0), at(k + 1, x1, 0.18f), at(k, x0, 0.18f));
+      }
+    for (const int k : {0, girth})
+      for (int i = 0; i < stations; ++i) {
+        const float x0 = endB[size_t(k)] + (endA[size_t(k)] - endB[size_t(k)]) * float(i) / float(stations);
+        const float x1 = endB[size_t(k)] + (endA[size_t(k)] - endB[size_t(k)]) * float(i + 1) / float(stations);
+        rim(at(k, x0, 0), at(k, x1, 0), at(k, x1, 0.18f), at(k, x0, 0.18f));
+      }
+    hull.AddBackSide(firstRim, 11);
   }
   hull.ComputeNormals();
   m.emd.meshes.push_back(hull.Build("hull", 0));
