@@ -158,7 +158,8 @@ class TestModeTest(SaverTestCase):
 
     def start_test_run(self) -> tuple:
         """Starts /t with a watcher on its window; returns the run, the window, the states it
-        went through and whether its frames reached the screen."""
+        went through, whether the desktop took the device's mode and whether its frames reached
+        the screen."""
         watcher = self.s.watch(SAVER_CLASS, seconds=60)
         run = self.s.start_saver("/t")
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
@@ -167,9 +168,7 @@ class TestModeTest(SaverTestCase):
                               10)
         self.assertTrue(states, watcher.output())
         # The device is full-screen even here: the 600 x 400 back buffer is no display mode of
-        # the desktop, so the safe-mode device at 640 x 480 is what runs. After a long run of
-        # other full-screen programs in the same desktop, Wine now and then keeps the desktop's
-        # own mode for that device instead; either way the run's frames must cover the desktop.
+        # the desktop, so the safe-mode device at 640 x 480 is what runs.
         switched = h.wait_until(lambda: self.s.desktop_size() == (640, 480), 10)
         size = self.s.desktop_size()
         self.assertIn(size, ((640, 480), DESKTOP), f"desktop is {size}")
@@ -177,24 +176,32 @@ class TestModeTest(SaverTestCase):
             print(f"note: the test run's device kept the desktop mode {size}", flush=True)
         shown = self.wait_scene(30.0, size=None)
         states = [e for e in watcher.events() if e.get("event") == "state"]
-        return run, window, states, shown
+        return run, window, states, bool(switched), shown
 
     def test_captioned_window_ignores_input_and_ends_from_its_close_command(self):
-        run, window, states, shown = self.start_test_run()
+        run, window, states, switched, shown = self.start_test_run()
         minimized = [e for e in states if e["style"] & h.WS_MINIMIZE]
-        if not shown and minimized:
-            # Wine minimizes the window of a full-screen device that loses activation and gives
-            # the desktop its mode back; the device stays lost, as the saver never resets it.
-            # Only another window taking the activation does that, and this run starts none:
-            # note what was in front and run once more.
+        if not shown and (minimized or not switched):
+            # Two states of Wine's in which no frame of a full-screen device can show, and each
+            # has come up now and then after many full-screen runs in one desktop:
+            # - Wine minimizes the window of a full-screen device that loses activation and
+            #   gives the desktop its mode back; the device stays lost, as the saver never
+            #   resets it. Only another window taking the activation does that, and this run
+            #   starts none.
+            # - The desktop keeps its own mode and the window, visible and not minimized,
+            #   never shows on the screen.
+            # Note what was in front and which windows there were, and run once more.
             front = self.s.spy("Vellmar", "foreground").get("foreground")
             windows = self.s.list_windows()
             named = [(w["class"], w["title"]) for w in windows if w["hwnd"] == front]
-            print(f"note: the test window was minimized at {minimized[0]['ms']} ms before its "
-                  f"frames showed; in front: {named or front}; windows: "
-                  f"{[(w['class'], w['title']) for w in windows if w['visible']]}", flush=True)
+            what = (f"minimized at {minimized[0]['ms']} ms" if minimized
+                    else "not shown in the desktop's own mode")
+            print(f"note: the test window was {what} before its frames showed; in front: "
+                  f"{named or front}; windows: "
+                  f"{[(w['class'], w['title']) for w in windows if w['visible']]}; states "
+                  f"{[(e['ms'], hex(e['style'])) for e in states]}", flush=True)
             run.stop()
-            run, window, states, shown = self.start_test_run()
+            run, window, states, switched, shown = self.start_test_run()
         self.assertTrue(shown, f"no frames of the test run; last look: {self.last_look}; states "
                         f"{[(e['ms'], hex(e['style'])) for e in states]}\n"
                         + run.output()[-2000:])
