@@ -1,13 +1,15 @@
 # The screen saver executable: every library of the subsystems plus the resources.
 
 set(_saver_rc ${CMAKE_SOURCE_DIR}/resources/Vellmar.rc)
-add_executable(Vellmar WIN32 ${CMAKE_SOURCE_DIR}/shell/WinMain.cpp ${_saver_rc})
+add_executable(Vellmar WIN32 ${CMAKE_SOURCE_DIR}/app/WinMain.cpp ${_saver_rc})
 set_target_properties(Vellmar PROPERTIES SUFFIX .scr OUTPUT_NAME Vellmar
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_compile_options(Vellmar PRIVATE ${VELLMAR_WARNINGS})
-target_include_directories(Vellmar PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
+target_include_directories(Vellmar PRIVATE ${VELLMAR_APP_INCLUDE_ROOT} ${VELLMAR_GENERATED_DIR})
 target_link_options(Vellmar PRIVATE -static -mwindows)
-target_link_libraries(Vellmar PRIVATE vellmar_all)
+# The scene first (its include roots come along), then every library in one group and the
+# system libraries last.
+target_link_libraries(Vellmar PRIVATE vellmar_scene_win vellmar_all)
 
 # Resource compiler: resources/ for hand-written data, the asset folder for generated data.
 set_property(SOURCE ${_saver_rc} APPEND PROPERTY INCLUDE_DIRECTORIES

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "scene/ByteReader.h"
+#include "base/ByteReader.h"
 
 using gfx::Vec3;
 

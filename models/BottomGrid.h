@@ -8,7 +8,7 @@
 
 #include "gfx/Matrix.h"
 #include "gfx/Vector.h"
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 
 // The bottom's vertices are the models' 36-byte vertices of format 0x152.

@@ -4,7 +4,7 @@
 
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 
 void FadeOverlay::Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32_t depthFormat) {
   valid_ = 0;

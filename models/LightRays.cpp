@@ -8,7 +8,7 @@ constexpr float kRadiansPerDegree = 0.017453292f;
 }
 
 float LightRays::Random01() const {
-  const int r = random_ != nullptr ? random_() : (std::rand() & 0x7FFF);
+  const int r = NextRandom(random_);
   return static_cast<float>(r) / 32767.0f;
 }
 

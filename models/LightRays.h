@@ -4,8 +4,10 @@
 // then placed anew. Drawn additively after the opaque scene (the blend states are the
 // scene's). Times are in the scene's unit of 0.1 s.
 #include <cstdint>
+#include <utility>
 
-#include "models/ScreenQuad.h"
+#include "base/RandomSource.h"
+#include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
 
@@ -28,13 +30,11 @@ class LightRays {
   static constexpr float kLaterTop = 110.0f, kLaterBottom = 25.0f;  // placed by Update
   static constexpr float kWidth = 1.95f, kLean = 15.0f;
 
-  // Pseudo-random integers 0..32767; the platform's generator unless replaced.
-  using RandomFunction = int (*)();
-
   void SetRayCount(int count) { count_ = count < 0 ? 0 : (count > kMaxRays ? kMaxRays : count); }
   void SetRespawn(bool respawn) { respawn_ = respawn ? 1 : 0; }
   void SetTexture(int handle) { texture_ = handle; }
-  void SetRandom(RandomFunction random) { random_ = random; }
+  // Pseudo-random integers 0..32767; the platform's generator unless replaced.
+  void SetRandom(RandomSource random) { random_ = std::move(random); }
 
   void CreateBuffers(IDirect3DDevice8* device);
   void Start(float cx, float cy, float cz);
@@ -60,5 +60,5 @@ class LightRays {
   int count_ = 0;
   int activeCount_ = 0;
   uint8_t respawn_ = 0;
-  RandomFunction random_ = nullptr;
+  RandomSource random_;
 };

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/LightRays.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 void LightRays::CreateBuffers(IDirect3DDevice8* /*device*/) {
   for (int i = 0; i < count_; ++i)

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "scene/ByteReader.h"
-#include "scene/CameraTrackSet.h"
+#include "base/ByteReader.h"
+#include "models/CameraTrackSet.h"
 
 bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out) {
   ByteReader in(data, size);

@@ -7,12 +7,12 @@
 #include <xmmintrin.h>
 #endif
 
-#include "models/ModelReader.h"
+#include "base/ByteReader.h"
+#include "base/Angles.h"
 
 namespace {
 
 constexpr uint32_t kMax16 = 65535;
-constexpr float kDegrees = 0.0174532925f;
 // 1 / tan(34 degrees): the slope of the view cone Draw culls against.
 const float kConeSlope = 1.0f / std::tan(0.593411945f);
 constexpr size_t kMaxPath = 127;
@@ -37,7 +37,7 @@ Model::Model() {
 
 namespace {
 
-bool ParseMaterials(ModelReader& r, std::vector<ModelMaterial>& out, std::string* reason) {
+bool ParseMaterials(ByteReader& r, std::vector<ModelMaterial>& out, std::string* reason) {
   const uint32_t count = r.U32();
   if (!r.ok()) return Fail(reason, "truncated before the material count");
   if (count > kMax16) return Fail(reason, "more than 65535 materials");
@@ -57,7 +57,7 @@ bool ParseMaterials(ModelReader& r, std::vector<ModelMaterial>& out, std::string
   return true;
 }
 
-bool ReadIndices(ModelReader& r, uint32_t faces, uint32_t limit, std::vector<uint32_t>& out) {
+bool ReadIndices(ByteReader& r, uint32_t faces, uint32_t limit, std::vector<uint32_t>& out) {
   if (!r.Has(faces, 12)) return false;
   out.resize(3 * static_cast<size_t>(faces));
   for (uint32_t& i : out) {
@@ -67,7 +67,7 @@ bool ReadIndices(ModelReader& r, uint32_t faces, uint32_t limit, std::vector<uin
   return r.ok();
 }
 
-bool ParseMesh(ModelReader& r, int materialCount, ModelMesh& mesh, std::string* reason) {
+bool ParseMesh(ByteReader& r, int materialCount, ModelMesh& mesh, std::string* reason) {
   size_t nameLength = 0;
   if (r.CString(&nameLength) == nullptr) return Fail(reason, "truncated mesh name");
   mesh.materialIndex = r.I32();
@@ -200,7 +200,7 @@ void BuildMesh(ModelMesh& mesh, const std::vector<ModelMaterial>& materials) {
 }  // namespace
 
 int32_t Model::Parse(const void* bytes, size_t size, std::string* reason) {
-  ModelReader r(bytes, size);
+  ByteReader r(bytes, size);
   char magic[4];
   r.Read(magic, 4);
   const uint16_t version = r.U16();
@@ -323,9 +323,9 @@ void Model::SetAngles(float ax, float ay, float az) {
   angles_[0] = ax;
   angles_[1] = ay;
   angles_[2] = az;
-  const float cx = std::cos(ax * kDegrees), sx = std::sin(ax * kDegrees);
-  const float cy = std::cos(ay * kDegrees), sy = std::sin(ay * kDegrees);
-  const float cz = std::cos(az * kDegrees), sz = std::sin(az * kDegrees);
+  const float cx = std::cos(ax * kRadiansPerDegree), sx = std::sin(ax * kRadiansPerDegree);
+  const float cy = std::cos(ay * kRadiansPerDegree), sy = std::sin(ay * kRadiansPerDegree);
+  const float cz = std::cos(az * kRadiansPerDegree), sz = std::sin(az * kRadiansPerDegree);
   const gfx::Matrix4 x = {{{1, 0, 0, 0}, {0, cx, -sx, 0}, {0, sx, cx, 0}, {0, 0, 0, 1}}};
   const gfx::Matrix4 y = {{{cy, 0, sy, 0}, {0, 1, 0, 0}, {-sy, 0, cy, 0}, {0, 0, 0, 1}}};
   const gfx::Matrix4 z = {{{cz, -sz, 0, 0}, {sz, cz, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};

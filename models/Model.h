@@ -47,7 +47,7 @@
 #include <vector>
 
 #include "gfx/Matrix.h"
-#include "models/ScreenQuad.h"  // MeshVertex (format 0x152, colour always 0xFFFFFFFF)
+#include "gfx/ScreenQuad.h"  // MeshVertex (format 0x152, colour always 0xFFFFFFFF)
 #include "models/Skeleton.h"
 
 struct IDirect3DDevice8;

@@ -9,26 +9,15 @@
 #include "ArchivePassword.h"
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/Model.h"
 #include "resources/ResourceIds.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
+#include "base/FileBytes.h"
 
 namespace {
 
 constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
-
-bool ReadWholeFile(const char* name, std::vector<uint8_t>& out) {
-  if (name == nullptr) return false;
-  FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return false;
-  uint8_t chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
 
 }  // namespace
 
@@ -37,7 +26,7 @@ int32_t Model::Load(const char* name, const void* bytes, size_t size, IDirect3DD
   int32_t result;
   if (bytes == nullptr) {
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(name, file)) {
+    if (!ReadFileBytes(name, file)) {
       std::fputs("Couldn't open the model file.\n", stderr);
       Release();
       return kModelFail;

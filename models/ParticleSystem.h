@@ -6,7 +6,7 @@
 // scene's unit of 0.1 s.
 #include <cstdint>
 
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
 

@@ -2,9 +2,9 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/ParticleSystem.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 void ParticleSystem::Create(IDirect3DDevice8* /*device*/, int capacity) {
   Init(capacity);

@@ -5,12 +5,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "scene/CameraTrackSet.h"
-#include "shell/TextureStore.h"
+#include "models/CameraTrackSet.h"
+#include "gfx/TextureStore.h"
+#include "base/FileBytes.h"
 
 namespace {
 
@@ -35,9 +34,7 @@ SceneMap::~SceneMap() { Release(); }
 void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> fromDisk;
   if (!bytes) {
-    std::ifstream in(name ? name : "", std::ios::binary);
-    if (!in) return;
-    fromDisk.assign(std::istreambuf_iterator<char>(in), {});
+    if (!ReadFileBytes(name, fromDisk)) return;
     bytes = fromDisk.data();
     size = fromDisk.size();
   }

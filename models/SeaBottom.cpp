@@ -3,18 +3,15 @@
 
 #include "models/SeaBottom.h"
 
-#include <fstream>
-#include <iterator>
 
-#include "models/GeometryPool.h"
-#include "shell/TextureStore.h"
+#include "gfx/GeometryPool.h"
+#include "gfx/TextureStore.h"
+#include "base/FileBytes.h"
 
 HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size) {
   std::vector<uint8_t> file;
   if (!bytes) {
-    std::ifstream in(name ? name : "", std::ios::binary);
-    if (!in) return E_FAIL;
-    file.assign(std::istreambuf_iterator<char>(in), {});
+    if (!ReadFileBytes(name, file)) return E_FAIL;
     bytes = file.data();
     size = file.size();
   }

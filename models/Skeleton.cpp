@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "models/ModelReader.h"
+#include "base/ByteReader.h"
+#include "base/FileBytes.h"
 
 namespace {
 
@@ -14,22 +15,6 @@ constexpr size_t kKeyBytes = 40;
 // Joint indices travel as 16 bits in the skinning tables.
 constexpr int32_t kMaxJoints = 65535;
 
-bool ReadFile(const char* name, std::vector<uint8_t>& out) {
-  if (name == nullptr) return false;
-  FILE* f = std::fopen(name, "rb");
-  if (f == nullptr) return false;
-  uint8_t chunk[16384];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-uint32_t LoadLE32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 }  // namespace
 
@@ -166,7 +151,7 @@ bool Skeleton::Load(const char* name, const void* bytes, size_t size) {
   Release();
   if (bytes == nullptr) {
     std::vector<uint8_t> file;
-    if (!ReadFile(name, file)) return false;
+    if (!ReadFileBytes(name, file)) return false;
     loaded_ = Parse(file.data(), file.size());
   } else {
     loaded_ = Parse(static_cast<const uint8_t*>(bytes), size);
@@ -176,7 +161,7 @@ bool Skeleton::Load(const char* name, const void* bytes, size_t size) {
 }
 
 bool Skeleton::Parse(const uint8_t* data, size_t size) {
-  ModelReader r(data, size);
+  ByteReader r(data, size);
   r.Skip(4);
   const int32_t jointCount = r.I32();
   const int32_t clipCount = r.I32();
@@ -190,8 +175,8 @@ bool Skeleton::Parse(const uint8_t* data, size_t size) {
     r.Read(raw, kClipBytes);
     std::memcpy(clip.reserved0, raw + 4, sizeof clip.reserved0);
     std::memcpy(clip.reserved1, raw + 40, sizeof clip.reserved1);
-    clip.flags = LoadLE32(raw);
-    clip.length = LoadLE32(raw + 36);
+    clip.flags = ByteReader::LoadLE32(raw);
+    clip.length = ByteReader::LoadLE32(raw + 36);
   }
   // Every joint record holds at least its parent, child count, matrix and C track headers.
   if (!r.Has(J, 72 + 12 * static_cast<uint64_t>(C))) return false;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
 struct IDirect3DTexture8;

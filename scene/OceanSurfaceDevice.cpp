@@ -7,10 +7,10 @@
 #include "archive/MediaArchive.h"
 #include "gfx/ShaderAssembler.h"
 #include "gfx/TextureFactory.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "scene/OceanSurface.h"
 #include "shell/Logger.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "ArchivePassword.h"
 #include "archive/MediaResource.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "models/ParticleSystem.h"
 #include "models/SceneMap.h"
 #include "models/SeaBottom.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 #include "scene/Caustics.h"
 #include "scene/OceanSurface.h"
 #include "scene/SceneSettings.h"

@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "models/MapInstances.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 namespace {
 
 int DrawRandom(const RandomSource& random) {
-  const int r = random ? random() : (std::rand() & 0x7FFF);
+  const int r = NextRandom(random);
   return r < 0 ? 0 : (r > 32767 ? 32767 : r);
 }
 

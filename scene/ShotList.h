@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "gfx/Vector.h"
+#include "base/RandomSource.h"
 
 class CameraTrackSet;
 struct MapInstance;
@@ -17,9 +18,6 @@ struct Shot {
   int32_t index = 0;  // track index (TrackShot) or map instance index (FollowShot)
   uint8_t kind = TrackShot;
 };
-
-// A pseudo-random integer in 0 ... 32767.
-using RandomSource = std::function<int()>;
 
 struct ShotList {
   static constexpr int kCapacity = 100;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
 struct IDirect3DTexture8;

@@ -3,7 +3,7 @@
 #include <d3d8.h>
 
 #include "gfx/TextureFactory.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/ViewMatrices.h"
 

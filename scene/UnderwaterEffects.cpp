@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "models/ParticleSystem.h"
+#include "base/Angles.h"
 
 namespace underwater {
 
@@ -14,15 +15,14 @@ int Clamp(int detail) { return detail < 1 ? 1 : (detail > 3 ? 3 : detail); }
 int PlanktonCapacity(int detail) { return 300 * Clamp(detail) + 300; }
 int RayCount(int detail) { return 10 * Clamp(detail); }
 
-void FillPlankton(ParticleSystem& plankton, bool initial, int (*random)()) {
-  auto r = [random]() {
-    const int v = random != nullptr ? random() : (std::rand() & 0x7FFF);
+void FillPlankton(ParticleSystem& plankton, bool initial, const RandomSource& random) {
+  auto r = [&random]() {
+    const int v = NextRandom(random);
     return static_cast<float>(v) / 32767.0f;
   };
-  const float kRadians = 0.017453292f;
   while (plankton.ActiveCount() < plankton.Capacity()) {
-    const float heading = (22.5f + 45.0f * r()) * kRadians;
-    const float climb = (-12.5f + 25.0f * r()) * kRadians;
+    const float heading = (22.5f + 45.0f * r()) * kRadiansPerDegree;
+    const float climb = (-12.5f + 25.0f * r()) * kRadiansPerDegree;
     const float lifetime = initial ? 30.0f + 120.0f * r() : 150.0f;
     const float speed = 0.45f + 0.1f * r();
     const float z = -260.0f + 490.5f * r();

@@ -1,6 +1,8 @@
 #pragma once
 // What the sea scene asks of its plankton and light rays: the amounts by detail level and the
 // way new plankton is sown through the water.
+#include "base/RandomSource.h"
+
 class ParticleSystem;
 
 namespace underwater {
@@ -13,6 +15,6 @@ int RayCount(int detail);          // 10, 20, 30
 // time units and fade over their whole life; later ones live 150 and fade over the last 30.
 // Each takes its pseudo-random numbers (0..32767) from `random`, or from the platform's
 // generator when it is null.
-void FillPlankton(ParticleSystem& plankton, bool initial, int (*random)() = nullptr);
+void FillPlankton(ParticleSystem& plankton, bool initial, const RandomSource& random = {});
 
 }  // namespace underwater

@@ -1,11 +1,11 @@
 #include "scene/ViewMatrices.h"
 
 #include <cmath>
+#include "base/Angles.h"
 
 using gfx::Vec3;
 
 namespace {
-constexpr float kRadians = 0.0174532925f;
 }
 
 int32_t LookAtViewMatrix(gfx::Matrix4* out, Vec3 eye, Vec3 at, Vec3 up) {
@@ -37,9 +37,9 @@ gfx::Matrix4 SunBillboardMatrix(float yaw, float pitch, float sx, float sy) {
   gfx::Matrix4 scale, rx, ry, t, out;
   gfx::MatrixIdentity(&scale);
   scale.m[0][0] = sx, scale.m[1][1] = sy, scale.m[2][2] = 0.0f;
-  const float a = -pitch * kRadians, ca = std::cos(a), sa = std::sin(a);
+  const float a = -pitch * kRadiansPerDegree, ca = std::cos(a), sa = std::sin(a);
   rx = {{{1, 0, 0, 0}, {0, ca, sa, 0}, {0, -sa, ca, 0}, {0, 0, 0, 1}}};
-  const float b = (90.0f - yaw) * kRadians, cb = std::cos(b), sb = std::sin(b);
+  const float b = (90.0f - yaw) * kRadiansPerDegree, cb = std::cos(b), sb = std::sin(b);
   ry = {{{cb, 0, -sb, 0}, {0, 1, 0, 0}, {sb, 0, cb, 0}, {0, 0, 0, 1}}};
   gfx::MatrixMultiply(&t, &scale, &rx);
   gfx::MatrixMultiply(&out, &t, &ry);
@@ -75,7 +75,7 @@ Vec3 TransformPoint(Vec3 p, const gfx::Matrix4& m) {
 
 void PlaceGlareQuad(const float corners[4][2], const gfx::Matrix4& m, float thetaDegrees, Vec3 sun,
                     Vec3 out[4]) {
-  const float theta = thetaDegrees * kRadians, c = std::cos(theta), s = std::sin(theta);
+  const float theta = thetaDegrees * kRadiansPerDegree, c = std::cos(theta), s = std::sin(theta);
   const Vec3 ax{m.m[0][0], m.m[0][1], m.m[0][2]}, ay{m.m[1][0], m.m[1][1], m.m[1][2]};
   const Vec3 at{m.m[3][0], m.m[3][1], m.m[3][2]};
   for (int i = 0; i < 4; ++i) {

@@ -10,9 +10,9 @@
 #include "base/ResourceData.h"
 #include "resources/ResourceIds.h"
 #include "gfx/TextureFactory.h"
-#include "models/GeometryPool.h"
-#include "models/ScreenQuad.h"
-#include "shell/TextureStore.h"
+#include "gfx/GeometryPool.h"
+#include "gfx/ScreenQuad.h"
+#include "gfx/TextureStore.h"
 
 const char* const kGlyphEntryNames[15] = {
     "Digits\\digit_0.JPG", "Digits\\digit_1.JPG", "Digits\\digit_2.JPG",   "Digits\\digit_3.JPG",

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "shell/OverlayText.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 namespace {
 

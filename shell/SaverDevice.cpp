@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "shell/GammaRamp.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 int SaverApp::CreateSaverDevice(HWND window) {
   IDirect3D8* d3d = catalog.d3d;

@@ -3,12 +3,12 @@
 
 #include "shell/SaverApp.h"
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "resources/ResourceIds.h"
 #include "shell/FrameClock.h"
 #include "shell/GammaRamp.h"
 #include "shell/LoadingScreen.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 namespace {
 const UINT_PTR kPreviewTimer = 1;

@@ -18,11 +18,11 @@
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
 #include "gfx/Matrix.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
 #include "resources/ResourceIds.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC

@@ -15,7 +15,7 @@
 #include "gfx/Image.h"
 #include "models/BottomGrid.h"
 #include "models/Model.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 #include "tools/seacontent/Pictures.h"
 #include "tools/seacontent/Scene.h"
 #include "tools/seacontent/Content.h"

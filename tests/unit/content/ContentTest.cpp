@@ -15,7 +15,7 @@
 #include "models/MapInstances.h"
 #include "models/Model.h"
 #include "models/Skeleton.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 #include "tools/seacontent/Content.h"
 #include "tools/seacontent/Models.h"
 #include "tools/seacontent/Scene.h"

@@ -1,4 +1,4 @@
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 #include <gtest/gtest.h>
 

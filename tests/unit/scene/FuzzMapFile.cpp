@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "models/MapInstances.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 namespace {
 

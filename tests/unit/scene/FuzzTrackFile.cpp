@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 #include "scene/ShotList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "SceneFiles.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 using scenefiles::Instance;
 using scenefiles::MapFile;

@@ -8,7 +8,7 @@
 
 #include "SceneFiles.h"
 #include "models/MapInstances.h"
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 using scenefiles::StraightTrack;
 using scenefiles::Track;

@@ -14,14 +14,14 @@
 
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/LightRays.h"
 #include "models/ParticleSystem.h"
 #include "scene/OceanSurface.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 namespace {

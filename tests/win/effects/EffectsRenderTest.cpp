@@ -16,7 +16,7 @@
 #include "archive/MediaArchive.h"
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/LightRays.h"
 #include "models/ParticleSystem.h"
 #include "scene/Caustics.h"
@@ -24,7 +24,7 @@
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 namespace {

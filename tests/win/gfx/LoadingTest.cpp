@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "shell/LoadingScreen.h"
 #include "shell/Overlay.h"
 #include "shell/OverlayText.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/TextureFactory.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "tests/win/gfx/TestDevice.h"
 
 using testdevice::ColourDistance;

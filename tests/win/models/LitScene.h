@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 namespace testdevice {
 

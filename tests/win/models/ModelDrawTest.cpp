@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/Model.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/unit/models/ModelFiles.h"
 #include "tests/win/models/RecordingDevice.h"
 

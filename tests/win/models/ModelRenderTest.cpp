@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/Model.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/unit/models/ModelFiles.h"
 #include "tests/win/gfx/TestDevice.h"
 #include "tests/win/models/LitScene.h"

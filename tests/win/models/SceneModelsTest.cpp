@@ -14,9 +14,9 @@
 #include "ArchivePassword.h"
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "models/Model.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 #include "tests/win/models/LitScene.h"
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "SceneContent.h"
-#include "models/GeometryPool.h"
-#include "models/ScreenQuad.h"
+#include "gfx/GeometryPool.h"
+#include "gfx/ScreenQuad.h"
 #include "scene/SeaSceneApp.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 namespace {

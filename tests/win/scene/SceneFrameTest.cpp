@@ -11,10 +11,10 @@
 
 #include "SceneContent.h"
 #include "SceneRecordingDevice.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "scene/SeaSceneApp.h"
 #include "scene/ViewMatrices.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 namespace {
 

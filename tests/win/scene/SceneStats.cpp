@@ -15,9 +15,9 @@
 #include "ArchivePassword.h"
 #include "ForwardingDevice.h"
 #include "archive/MediaResource.h"
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 #include "scene/SeaSceneApp.h"
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 namespace {

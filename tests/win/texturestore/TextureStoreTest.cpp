@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
 using testdevice::Fixture;

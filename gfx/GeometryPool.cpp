@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "models/GeometryPool.h"
+#include "gfx/GeometryPool.h"
 
 #include <cstring>
 

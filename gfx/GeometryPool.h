@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 class GeometryPool {
  public:

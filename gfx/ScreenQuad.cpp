@@ -1,4 +1,4 @@
-#include "models/ScreenQuad.h"
+#include "gfx/ScreenQuad.h"
 
 uint32_t VertexStride(uint32_t formatCode) {
   switch (formatCode) {

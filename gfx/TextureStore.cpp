@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "shell/TextureStore.h"
+#include "gfx/TextureStore.h"
 
 #include <cstring>
 

@@ -1,12 +1,11 @@
-#include "scene/CameraTrackSet.h"
+#include "models/CameraTrackSet.h"
 
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
-#include "scene/ByteReader.h"
+#include "base/ByteReader.h"
+#include "base/FileBytes.h"
 
 using gfx::Vec3;
 
@@ -101,9 +100,7 @@ int32_t CameraTrackSet::LoadTracks(const char* fileName, const uint8_t* image, s
   std::vector<uint8_t> file;
   if (!image) {
     if (!fileName) return kFail;
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return kFail;
-    file.assign(std::istreambuf_iterator<char>(in), {});
+    if (!ReadFileBytes(fileName, file)) return kFail;
     image = file.data();
     size = file.size();
   }

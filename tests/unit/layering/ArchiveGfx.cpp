@@ -1,1 +1,0 @@
-#include "gfx/Image.h"

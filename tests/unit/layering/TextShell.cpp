@@ -1,1 +1,0 @@
-#include "shell/SaverSettings.h"
