@@ -5,11 +5,6 @@
 
 #include <cstring>
 
-GeometryPool& GeometryPool::Instance() {
-  static GeometryPool pool;
-  return pool;
-}
-
 void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
   if (device == nullptr) return;
   device_ = device;
@@ -17,17 +12,44 @@ void GeometryPool::AttachDevice(IDirect3DDevice8* device) {
 }
 
 void GeometryPool::ReleaseAll() {
-  for (int i = 0; i < vertexCount_; ++i) {
-    if (vertices_[i].buffer) vertices_[i].buffer->Release();
-    vertices_[i] = VertexEntry();
+  for (VertexEntry& e : vertices_) {
+    if (e.buffer) e.buffer->Release();
   }
-  for (int i = 0; i < indexCount_; ++i) {
-    if (indices_[i].buffer) indices_[i].buffer->Release();
-    indices_[i] = IndexEntry();
+  for (IndexEntry& e : indices_) {
+    if (e.buffer) e.buffer->Release();
   }
-  vertexCount_ = 0;
-  indexCount_ = 0;
+  vertices_.clear();
+  indices_.clear();
   device_ = nullptr;
+}
+
+void GeometryPool::InvalidateDeviceObjects() {
+  for (VertexEntry& e : vertices_) {
+    if ((e.usage & D3DUSAGE_DYNAMIC) && e.buffer) {
+      e.buffer->Release();
+      e.buffer = nullptr;
+    }
+  }
+}
+
+HRESULT GeometryPool::RestoreDeviceObjects() {
+  HRESULT result = D3D_OK;
+  for (VertexEntry& e : vertices_) {
+    if (!(e.usage & D3DUSAGE_DYNAMIC) || e.buffer || e.bytes == 0) continue;
+    if (FAILED(MakeVertexBuffer(e))) result = E_FAIL;
+  }
+  return result;
+}
+
+HRESULT GeometryPool::MakeVertexBuffer(VertexEntry& e) {
+  // Dynamic buffers can only be in the default pool; everything else is managed, so that it
+  // outlives a Reset.
+  const D3DPOOL where = (e.usage & D3DUSAGE_DYNAMIC) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+  if (FAILED(device_->CreateVertexBuffer(e.bytes, e.usage, e.format, where, &e.buffer))) {
+    e.buffer = nullptr;
+    return E_FAIL;
+  }
+  return D3D_OK;
 }
 
 int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
@@ -40,37 +62,35 @@ int GeometryPool::CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount) 
 }
 
 int GeometryPool::CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage) {
-  if (device_ == nullptr || vertexCount_ >= kMaxVertexBuffers) return -1;
-  VertexEntry& e = vertices_[vertexCount_];
-  e = VertexEntry();
+  if (device_ == nullptr || VertexBufferCount() >= kMaxVertexBuffers) return -1;
+  VertexEntry e;
   e.format = formatCode;
   e.stride = VertexStride(formatCode);
+  e.usage = usage;
   const uint64_t bytes = static_cast<uint64_t>(vertexCount) * e.stride;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
-    if (FAILED(device_->CreateVertexBuffer(e.bytes, usage, formatCode, D3DPOOL_DEFAULT,
-                                           &e.buffer))) {
-      e.buffer = nullptr;
-    }
+    MakeVertexBuffer(e);
   }
   if (e.buffer == nullptr) e.bytes = 0;
-  return vertexCount_++;
+  vertices_.push_back(e);
+  return VertexBufferCount() - 1;
 }
 
 int GeometryPool::CreateIndexBuffer(UINT indexCount) {
-  if (device_ == nullptr || indexCount_ >= kMaxIndexBuffers) return -1;
-  IndexEntry& e = indices_[indexCount_];
-  e = IndexEntry();
+  if (device_ == nullptr || IndexBufferCount() >= kMaxIndexBuffers) return -1;
+  IndexEntry e;
   const uint64_t bytes = static_cast<uint64_t>(indexCount) * 2u;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
     if (FAILED(device_->CreateIndexBuffer(e.bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                          D3DPOOL_DEFAULT, &e.buffer))) {
+                                          D3DPOOL_MANAGED, &e.buffer))) {
       e.buffer = nullptr;
     }
   }
   if (e.buffer == nullptr) e.bytes = 0;
-  return indexCount_++;
+  indices_.push_back(e);
+  return IndexBufferCount() - 1;
 }
 
 void* GeometryPool::LockVertices(int handle) { return LockVertices(handle, 0); }

@@ -1,13 +1,20 @@
 #pragma once
-// The process-wide table of vertex and index buffers. Objects hold integer handles (0-based,
-// in creation order, never reused; vertex and index handles are separate number spaces) and
-// the pool creates, locks, fills and binds the Direct3D 8 buffers behind them. Buffers stay
-// until ReleaseAll, which the shell calls before it releases the device. Handles out of range are ignored (Lock* give null); creating beyond
-// the 10000 entries of a table, or before AttachDevice, gives -1.
+// The vertex and index buffers of one device. Objects hold integer handles (0-based, in
+// creation order, never reused; vertex and index handles are separate number spaces) and the
+// pool creates, locks, fills and binds the Direct3D 8 buffers behind them. Buffers stay until
+// ReleaseAll, which the pool's owner calls before it releases the device. Handles out of range
+// are ignored (Lock* give null); creating beyond the 10000 entries of a table, or before
+// AttachDevice, gives -1.
+//
+// Static buffers live in the managed pool and survive a Reset of the device. Dynamic buffers
+// must be in the default pool: InvalidateDeviceObjects releases them before a Reset and
+// RestoreDeviceObjects makes them again after it, under the same handles and sizes; what they
+// held is gone, so their owners write them again.
 #include <windows.h>
 #include <d3d8.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "gfx/ScreenQuad.h"
 
@@ -16,10 +23,17 @@ class GeometryPool {
   static constexpr int kMaxVertexBuffers = 10000;
   static constexpr int kMaxIndexBuffers = 10000;
 
-  // The one pool of the process.
-  static GeometryPool& Instance();
+  GeometryPool() = default;
+  ~GeometryPool() { ReleaseAll(); }
+  GeometryPool(const GeometryPool&) = delete;
+  GeometryPool& operator=(const GeometryPool&) = delete;
 
   void AttachDevice(IDirect3DDevice8* device);
+  IDirect3DDevice8* Device() const { return device_; }
+  // Before a Reset: the dynamic buffers go (their handles stay valid, with no buffer behind).
+  void InvalidateDeviceObjects();
+  // After a Reset: the dynamic buffers are made again; E_FAIL when one could not be.
+  HRESULT RestoreDeviceObjects();
   // Releases every buffer and forgets every entry and the device (each buffer holds a
   // reference on its device). Handles given out before are out of range afterwards.
   void ReleaseAll();
@@ -39,8 +53,8 @@ class GeometryPool {
   void WriteScreenQuad(int handle, float x, float y, float w, float h, D3DCOLOR colour, float u0,
                        float v0, float u1, float v1);
 
-  int VertexBufferCount() const { return vertexCount_; }
-  int IndexBufferCount() const { return indexCount_; }
+  int VertexBufferCount() const { return static_cast<int>(vertices_.size()); }
+  int IndexBufferCount() const { return static_cast<int>(indices_.size()); }
   IDirect3DVertexBuffer8* VertexBuffer(int handle) const;
   IDirect3DIndexBuffer8* IndexBuffer(int handle) const;
   UINT Stride(int handle) const;
@@ -51,6 +65,7 @@ class GeometryPool {
     DWORD format = 0;
     UINT stride = 0;
     UINT bytes = 0;
+    DWORD usage = 0;
     IDirect3DVertexBuffer8* buffer = nullptr;
   };
   struct IndexEntry {
@@ -58,13 +73,12 @@ class GeometryPool {
     IDirect3DIndexBuffer8* buffer = nullptr;
   };
   int CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage);
-  bool ValidVertex(int h) const { return h >= 0 && h < vertexCount_; }
-  bool ValidIndex(int h) const { return h >= 0 && h < indexCount_; }
+  bool ValidVertex(int h) const { return h >= 0 && h < VertexBufferCount(); }
+  bool ValidIndex(int h) const { return h >= 0 && h < IndexBufferCount(); }
+  HRESULT MakeVertexBuffer(VertexEntry& e);
 
-  int vertexCount_ = 0;
-  VertexEntry vertices_[kMaxVertexBuffers];
-  int indexCount_ = 0;
-  IndexEntry indices_[kMaxIndexBuffers];
+  std::vector<VertexEntry> vertices_;
+  std::vector<IndexEntry> indices_;
   IDirect3DDevice8* device_ = nullptr;
   D3DVIEWPORT8 viewport_ = {0, 0, 0, 0, 0.0f, 1.0f};
 };

@@ -5,10 +5,7 @@
 
 #include <cstring>
 
-TextureStore& TextureStore::Instance() {
-  static TextureStore store;
-  return store;
-}
+TextureStore::TextureStore() : entries_(kCapacity) {}
 
 void TextureStore::Init(IDirect3D8* d3d, IDirect3DDevice8* device, D3DFORMAT backBufferFormat,
                         HWND owner) {

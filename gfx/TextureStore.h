@@ -1,10 +1,12 @@
 #pragma once
-// The one process-wide table of named textures. Pictures come in as file bytes (JPEG, TGA,
-// BMP), go out as small integer indices; loading a known name gives its old index. A picture
-// the device cannot take keeps its index with no texture behind it (drawn untextured) and the
-// user is warned once per run.
+// The named textures of one device. Pictures come in as file bytes (JPEG, TGA, BMP), go out as
+// small integer indices; loading a known name gives its old index. A picture the device cannot
+// take keeps its index with no texture behind it (drawn untextured) and the user is warned once
+// per run. Every texture is in the managed pool, so the store outlives a Reset of its device.
 #include <windows.h>
 #include <d3d8.h>
+
+#include <vector>
 
 #include "gfx/TextureFactory.h"
 
@@ -24,7 +26,10 @@ class TextureStore {
   // gfx::CreateTextureFromFileInMemoryEx, which is the default).
   using CreateFunction = gfx::TextureCreateFunction;
 
-  static TextureStore& Instance();
+  TextureStore();
+  ~TextureStore() { Clear(); }
+  TextureStore(const TextureStore&) = delete;
+  TextureStore& operator=(const TextureStore&) = delete;
 
   void Init(IDirect3D8* d3d, IDirect3DDevice8* device, D3DFORMAT backBufferFormat, HWND owner);
   // Index 0..count-1; -1 without a device, for a null name, a name longer than 127 characters
@@ -50,7 +55,7 @@ class TextureStore {
   D3DFORMAT fallbackFormat_ = D3DFMT_R5G6B5;
   int maxTextureSize_ = 0;
   int count_ = 0;
-  TextureEntry entries_[kCapacity];
+  std::vector<TextureEntry> entries_;
   HWND owner_ = nullptr;
   IDirect3DDevice8* device_ = nullptr;
   bool warned_ = false;

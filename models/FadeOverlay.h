@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct IDirect3DDevice8;
+struct DevicePools;
 struct IDirect3DTexture8;
 struct IDirect3DSurface8;
 
@@ -19,7 +20,11 @@ class FadeOverlay {
 
   // Creates the target texture, its depth surface and the quad; colour and depth formats are
   // D3DFORMAT values. Leaves the overlay invalid when the device refuses either surface.
-  void Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32_t depthFormat);
+  void Create(DevicePools* pools, uint32_t colourFormat, uint32_t depthFormat);
+  // Before a Reset: the target and its depth surface go (they are in the default pool), and a
+  // dissolve under way ends. After it: both are made again as Create made them.
+  void InvalidateDeviceObjects();
+  void RestoreDeviceObjects();
   // Alpha 0 when fading in, 255 when fading out (the first frame then shows only the capture).
   void Reset() { alpha_ = direction_ == 1 ? 0.0f : 255.0f; }
   // Only when valid: alpha moves by dt x speed, within 0..255.
@@ -39,6 +44,10 @@ class FadeOverlay {
   int Size() const { return size_; }
 
  private:
+  void MakeTarget();
+
+  DevicePools* pools_ = nullptr;
+  uint32_t colourFormat_ = 0, depthFormat_ = 0;
   uint8_t valid_ = 0;
   float alpha_ = 0.0f;
   float speed_ = 20.0f;

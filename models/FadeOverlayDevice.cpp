@@ -4,11 +4,29 @@
 
 #include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 
-void FadeOverlay::Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32_t depthFormat) {
+void FadeOverlay::Create(DevicePools* pools, uint32_t colourFormat, uint32_t depthFormat) {
+  pools_ = pools;
+  colourFormat_ = colourFormat;
+  depthFormat_ = depthFormat;
+  MakeTarget();
+}
+
+void FadeOverlay::InvalidateDeviceObjects() {
+  Release();
+  alpha_ = 0.0f;
+}
+
+void FadeOverlay::RestoreDeviceObjects() {
+  if (pools_ != nullptr && !valid_) MakeTarget();
+}
+
+void FadeOverlay::MakeTarget() {
   valid_ = 0;
+  IDirect3DDevice8* device = pools_ != nullptr ? pools_->device() : nullptr;
   if (device == nullptr) return;
+  const uint32_t colourFormat = colourFormat_, depthFormat = depthFormat_;
   D3DCAPS8 caps = {};
   if (FAILED(device->GetDeviceCaps(&caps))) return;
   const int size = TargetSize(caps.MaxTextureWidth);
@@ -30,7 +48,7 @@ void FadeOverlay::Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32
   depth_ = depth;
   size_ = size;
   valid_ = 1;
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = pools_->geometry;
   if (vertexBuffer_ < 0) vertexBuffer_ = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
   ScreenVertex quad[4];
   InitScreenQuad(quad, 0.99f, 0.5f);
@@ -39,7 +57,7 @@ void FadeOverlay::Create(IDirect3DDevice8* device, uint32_t colourFormat, uint32
 
 void FadeOverlay::Draw(IDirect3DDevice8* device) {
   if (!valid_ || device == nullptr) return;
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = pools_->geometry;
   const uint32_t a = static_cast<uint32_t>(static_cast<int>(alpha_)) & 0xFFu;
   const D3DCOLOR colour = a * 0x1000000u + 0xFFFFFFu;
   device->SetRenderState(D3DRS_ZENABLE, FALSE);

@@ -10,6 +10,7 @@
 #include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
+struct DevicePools;
 
 struct LightRay {
   float angle;  // degrees
@@ -36,7 +37,7 @@ class LightRays {
   // Pseudo-random integers 0..32767; the platform's generator unless replaced.
   void SetRandom(RandomSource random) { random_ = std::move(random); }
 
-  void CreateBuffers(IDirect3DDevice8* device);
+  void CreateBuffers(DevicePools* pools);
   void Start(float cx, float cy, float cz);
   void Update(float dt, float cx, float cy, float cz);
   void Draw(IDirect3DDevice8* device);
@@ -61,4 +62,5 @@ class LightRays {
   int activeCount_ = 0;
   uint8_t respawn_ = 0;
   RandomSource random_;
+  DevicePools* pools_ = nullptr;
 };

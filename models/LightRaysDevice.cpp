@@ -4,19 +4,20 @@
 
 #include <cstring>
 
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "models/LightRays.h"
-#include "gfx/TextureStore.h"
 
-void LightRays::CreateBuffers(IDirect3DDevice8* /*device*/) {
+void LightRays::CreateBuffers(DevicePools* pools) {
+  pools_ = pools;
+  if (pools_ == nullptr) return;
   for (int i = 0; i < count_; ++i)
-    rays_[i].vertexBuffer = GeometryPool::Instance().CreateDynamicVertexBuffer(kMeshVertexFormat, 4);
+    rays_[i].vertexBuffer = pools_->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, 4);
 }
 
 void LightRays::Draw(IDirect3DDevice8* device) {
-  if (device == nullptr) return;
-  GeometryPool& pool = GeometryPool::Instance();
-  TextureStore::Instance().Bind(0, texture_);
+  if (device == nullptr || pools_ == nullptr) return;
+  GeometryPool& pool = pools_->geometry;
+  pools_->textures.Bind(0, texture_);
   // A shaft of light is seen from either side.
   DWORD cull = D3DCULL_CCW;
   device->GetRenderState(D3DRS_CULLMODE, &cull);

@@ -31,9 +31,9 @@
 // skeleton does not have are ignored. Nothing is allocated per call after the first.
 //
 // Device side (Windows only): Load creates one vertex and one 16-bit index buffer per mesh
-// with faces in the GeometryPool (dynamic for meshes with bone links, rewritten whole with
-// D3DLOCK_DISCARD when skinned); LoadTextures fetches each material's texture from media
-// archive 453 into the TextureStore (-1 when missing: drawn untextured); Draw culls each mesh
+// with faces in its device's geometry pool (dynamic for meshes with bone links, rewritten whole
+// with D3DLOCK_DISCARD when skinned); LoadTextures fetches each material's texture from media
+// archive 453 into the device's texture store (-1 when missing: drawn untextured); Draw culls each mesh
 // against a fixed view cone, skins the model once when a visible mesh is within the animation
 // distance, binds textures only when the material changes, and draws opaque meshes, then
 // alpha-textured ones with alpha test and blending; the alpha states are set and reset also
@@ -51,6 +51,7 @@
 #include "models/Skeleton.h"
 
 struct IDirect3DDevice8;
+struct DevicePools;
 
 constexpr int32_t kModelOk = 0;
 constexpr int32_t kModelFail = static_cast<int32_t>(0x80004005u);
@@ -118,11 +119,13 @@ class Model {
   // Windows only. Builds the model from an EMD file's bytes, or when bytes is null from the
   // file `name` on disk (a missing file writes "Couldn't open the model file." to stderr), and
   // creates the meshes' buffers. kModelOk, or kModelFail with the model left empty. A model
-  // loaded before is released first. The buffers come from the GeometryPool, on the device it
-  // was given (`device` is that same device; without one the meshes get no buffers and are not
-  // drawn).
-  int32_t Load(const char* name, const void* bytes, size_t size, IDirect3DDevice8* device);
-  // Windows only. Each material's texture from archive 453 into the TextureStore; -1 when the
+  // loaded before is released first. The buffers come from the pools of the model's device,
+  // which it keeps for drawing (null pools: the meshes get no buffers and are not drawn).
+  int32_t Load(const char* name, const void* bytes, size_t size, DevicePools* pools);
+  // Windows only. After a Reset of the device: the animated meshes' buffers, made again empty
+  // by the pool, are written again from their CPU copies.
+  void RestoreDeviceObjects();
+  // Windows only. Each material's texture from archive 453 into the texture store; -1 when the
   // entry is missing. Harmless on an empty model.
   void LoadTextures();
   // The same with the texture bytes found by `source` (true and the bytes in `out` when the
@@ -192,6 +195,7 @@ class Model {
                                const gfx::Matrix4* matrices, size_t joints, bool allJoints);
   static bool vectorSkinning_;
 
+  DevicePools* pools_ = nullptr;  // of the device the buffers are on
   float animationDistance_ = 0.0f;
   float skinPending_ = 0.0f;
   float position_[3] = {0, 0, 0};

@@ -9,10 +9,9 @@
 #include "ArchivePassword.h"
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "models/Model.h"
 #include "resources/ResourceIds.h"
-#include "gfx/TextureStore.h"
 #include "base/FileBytes.h"
 
 namespace {
@@ -21,8 +20,7 @@ constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
 
 }  // namespace
 
-int32_t Model::Load(const char* name, const void* bytes, size_t size, IDirect3DDevice8* device) {
-  (void)device;  // buffers come from the GeometryPool, which holds the same device
+int32_t Model::Load(const char* name, const void* bytes, size_t size, DevicePools* pools) {
   int32_t result;
   if (bytes == nullptr) {
     std::vector<uint8_t> file;
@@ -35,12 +33,14 @@ int32_t Model::Load(const char* name, const void* bytes, size_t size, IDirect3DD
   } else {
     result = Parse(bytes, size);
   }
+  pools_ = pools;
   if (result == kModelOk) CreateBuffers();
   return result;
 }
 
 void Model::CreateBuffers() {
-  GeometryPool& pool = GeometryPool::Instance();
+  if (pools_ == nullptr) return;
+  GeometryPool& pool = pools_->geometry;
   for (ModelMesh& mesh : meshes_) {
     if (mesh.faceCount == 0 || mesh.gpuVertexCount == 0) continue;
     mesh.vertexBuffer = mesh.animated
@@ -78,8 +78,8 @@ void Model::LoadTextures() {
 }
 
 void Model::LoadTextures(TextureSource source, void* context) {
-  if (source == nullptr) return;
-  TextureStore& store = TextureStore::Instance();
+  if (source == nullptr || pools_ == nullptr) return;
+  TextureStore& store = pools_->textures;
   std::vector<uint8_t> bytes;
   for (ModelMaterial& m : materials_) {
     if (!source(context, m.texturePath, bytes)) continue;
@@ -88,9 +88,21 @@ void Model::LoadTextures(TextureSource source, void* context) {
   }
 }
 
+void Model::RestoreDeviceObjects() {
+  if (pools_ == nullptr) return;
+  GeometryPool& pool = pools_->geometry;
+  for (const ModelMesh& mesh : meshes_) {
+    if (!mesh.animated || mesh.vertexBuffer < 0) continue;
+    if (void* v = pool.LockVertices(mesh.vertexBuffer, D3DLOCK_DISCARD)) {
+      std::memcpy(v, mesh.gpuVertices.data(), mesh.gpuVertices.size() * sizeof(MeshVertex));
+      pool.UnlockVertices(mesh.vertexBuffer);
+    }
+  }
+}
+
 void Model::Skin() {
-  if (!SkinVertices()) return;
-  GeometryPool& pool = GeometryPool::Instance();
+  if (!SkinVertices() || pools_ == nullptr) return;
+  GeometryPool& pool = pools_->geometry;
   for (const ModelMesh& mesh : meshes_) {
     if (!mesh.animated || mesh.vertexBuffer < 0) continue;
     void* v = pool.LockVertices(mesh.vertexBuffer, D3DLOCK_DISCARD);
@@ -116,8 +128,8 @@ void Model::Draw(IDirect3DDevice8* device) {
   const bool scaled = scale_[0] != 1.0f || scale_[1] != 1.0f || scale_[2] != 1.0f;
   if (scaled) device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
 
-  GeometryPool& pool = GeometryPool::Instance();
-  TextureStore& store = TextureStore::Instance();
+  // A model never loaded has no pools and no meshes: it only sets and resets the states.
+  const size_t meshCount = pools_ != nullptr ? meshes_.size() : 0;
   int lastMaterial = -2;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1) {
@@ -128,9 +140,11 @@ void Model::Draw(IDirect3DDevice8* device) {
       device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
       device->SetRenderState(D3DRS_ALPHAREF, 50);
     }
-    for (size_t i = 0; i < meshes_.size(); ++i) {
+    for (size_t i = 0; i < meshCount; ++i) {
       const ModelMesh& mesh = meshes_[i];
       if (mesh.alpha != (pass == 1)) continue;
+      GeometryPool& pool = pools_->geometry;
+      TextureStore& store = pools_->textures;
       const MeshCull cull = CullMesh(static_cast<int>(i), worldView);
       if (!cull.visible) continue;
       if (WantsSkin(cull)) {

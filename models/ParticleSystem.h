@@ -9,6 +9,7 @@
 #include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
+struct DevicePools;
 
 struct Particle {
   float x, y, z;
@@ -33,7 +34,7 @@ class ParticleSystem {
   // Stores the capacity (limited to the table), clears the pool and builds the quad template.
   void Init(int capacity);
   // Init, and the vertex buffer of capacity x 6 vertices in the geometry pool.
-  void Create(IDirect3DDevice8* device, int capacity);
+  void Create(DevicePools* pools, int capacity);
   // Takes the first inactive entry; does nothing when every entry is in use.
   void Emit(float x, float y, float z, float dx, float dy, float dz, float speed, float startSize,
             float endSize, float lifetime, float fullAlpha, float fadeStart);
@@ -59,6 +60,7 @@ class ParticleSystem {
   int capacity_ = 0;
   int activeCount_ = 0;
   int vertexBuffer_ = -1;
+  DevicePools* pools_ = nullptr;
   MeshVertex quad_[6] = {};
 };
 

@@ -2,19 +2,19 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "models/ParticleSystem.h"
-#include "gfx/TextureStore.h"
 
-void ParticleSystem::Create(IDirect3DDevice8* /*device*/, int capacity) {
+void ParticleSystem::Create(DevicePools* pools, int capacity) {
   Init(capacity);
-  if (vertexBuffer_ < 0 && capacity_ > 0)
-    vertexBuffer_ = GeometryPool::Instance().CreateDynamicVertexBuffer(kMeshVertexFormat, static_cast<UINT>(capacity_) * 6);
+  pools_ = pools;
+  if (pools_ != nullptr && vertexBuffer_ < 0 && capacity_ > 0)
+    vertexBuffer_ = pools_->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, static_cast<UINT>(capacity_) * 6);
 }
 
 void ParticleSystem::Draw(float yawDegrees, float pitchDegrees, IDirect3DDevice8* device) {
-  GeometryPool& pool = GeometryPool::Instance();
-  if (device == nullptr || activeCount_ == 0) return;
+  if (device == nullptr || pools_ == nullptr || activeCount_ == 0) return;
+  GeometryPool& pool = pools_->geometry;
   D3DMATRIX view;
   if (FAILED(device->GetTransform(D3DTS_VIEW, &view))) return;
   void* data = pool.LockVertices(vertexBuffer_, D3DLOCK_DISCARD);
@@ -23,6 +23,6 @@ void ParticleSystem::Draw(float yawDegrees, float pitchDegrees, IDirect3DDevice8
   pool.UnlockVertices(vertexBuffer_);
   if (n == 0) return;
   pool.BindVertices(0, vertexBuffer_);
-  TextureStore::Instance().Bind(0, texture_);
+  pools_->textures.Bind(0, texture_);
   device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(2 * n));
 }

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "models/CameraTrackSet.h"
-#include "gfx/TextureStore.h"
+#include "models/SceneFog.h"
+#include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
 
 namespace {
@@ -31,7 +32,8 @@ SceneMap::SceneMap()
     : file_(std::make_unique<SceneMapFile>()), slots_(std::make_unique<ModelSlot[]>(kMaxModels)) {}
 SceneMap::~SceneMap() { Release(); }
 
-void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size) {
+void SceneMap::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size) {
+  pools_ = pools;
   std::vector<uint8_t> fromDisk;
   if (!bytes) {
     if (!ReadFileBytes(name, fromDisk)) return;
@@ -48,7 +50,7 @@ void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* b
     std::memcpy(slot.modelName, file_->models[i].model, sizeof slot.modelName);
     std::memcpy(slot.animationName, file_->models[i].animation, sizeof slot.animationName);
     if (extractEntry(archive, slot.modelName, password, entry)) {
-      slot.model.Load(slot.modelName, entry.data(), entry.size(), device);
+      slot.model.Load(slot.modelName, entry.data(), entry.size(), pools);
     }
     entry = {};
     slot.model.LoadTextures(&FromMapArchive, this);
@@ -75,9 +77,9 @@ void SceneMap::Draw(IDirect3DDevice8* device) {
   drawnInstances = 0;
   D3DMATRIX view;
   device->GetTransform(D3DTS_VIEW, &view);
-  TextureStore::Instance().Bind(1, -1);
+  if (pools_) pools_->textures.Bind(1, -1);
   DrawGroup(device, 0, view);
-  TextureStore::Instance().Bind(1, secondPassTexture);
+  if (pools_) pools_->textures.Bind(1, secondPassTexture);
   DrawGroup(device, 1, view);
 }
 
@@ -118,11 +120,15 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
     model.Draw(device);
     drawnInstances += 1;
     if (inst.fogStart != -1.0f) {
-      device->SetRenderState(D3DRS_FOGSTART, FloatBits(20.0f));
-      device->SetRenderState(D3DRS_FOGEND, FloatBits(150.0f));
-      device->SetRenderState(D3DRS_FOGCOLOR, 0xFF0F88C8);
+      device->SetRenderState(D3DRS_FOGSTART, FloatBits(kSceneFogStart));
+      device->SetRenderState(D3DRS_FOGEND, FloatBits(kSceneFogEnd));
+      device->SetRenderState(D3DRS_FOGCOLOR, kSceneFogColour);
     }
   }
+}
+
+void SceneMap::RestoreDeviceObjects() {
+  for (int i = 0; i < file_->modelCount; ++i) slots_[i].model.RestoreDeviceObjects();
 }
 
 void SceneMap::Release() {

@@ -35,9 +35,11 @@ class SceneMap {
   // Reads the map file from the bytes, or with no bytes from the named file on disk (nothing
   // happens when it cannot be opened), and loads its models and animations from the scene
   // archive. Bytes that do not hold a whole map within the capacities leave the map empty.
-  void Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size);
+  void Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size);
   void Update(float dt);
   void Draw(IDirect3DDevice8* device);
+  // After a Reset of the device: the models write their dynamic buffers again.
+  void RestoreDeviceObjects();
   void Release();
 
   float animationDistance = 120.0f;
@@ -58,6 +60,7 @@ class SceneMap {
   int32_t drawnInstances = 0;
 
  private:
+  DevicePools* pools_ = nullptr;
   void DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& view);
   float ClipLength(int modelIndex) const;
   std::unique_ptr<SceneMapFile> file_;

@@ -4,11 +4,11 @@
 #include "models/SeaBottom.h"
 
 
-#include "gfx/GeometryPool.h"
-#include "gfx/TextureStore.h"
+#include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
 
-HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size) {
+HRESULT SeaBottom::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size) {
+  pools_ = pools;
   std::vector<uint8_t> file;
   if (!bytes) {
     if (!ReadFileBytes(name, file)) return E_FAIL;
@@ -17,9 +17,10 @@ HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* byte
   }
   vertexBuffer = -1;
   if (!grid_.Parse(bytes, size)) return 0;
+  if (pools_ == nullptr) return 0;
   const std::vector<MeshVertex> vertices = grid_.BuildVertices();
-  GeometryPool& pool = GeometryPool::Instance();
-  vertexBuffer = pool.CreateVertexBuffer(0x152, static_cast<UINT>(vertices.size()));
+  GeometryPool& pool = pools_->geometry;
+  vertexBuffer = pool.CreateVertexBuffer(kMeshVertexFormat, static_cast<UINT>(vertices.size()));
   if (vertexBuffer < 0) {
     grid_.Clear();
     return 0;
@@ -34,10 +35,11 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  TextureStore::Instance().Bind(0, texture);
-  device->SetVertexShader(0x152);
+  if (pools_ == nullptr) return;
+  pools_->textures.Bind(0, texture);
+  device->SetVertexShader(kMeshVertexFormat);
   if (vertexBuffer < 0) return;
-  GeometryPool::Instance().BindVertices(0, vertexBuffer);
+  pools_->geometry.BindVertices(0, vertexBuffer);
 
   D3DMATRIX world, view;
   device->GetTransform(D3DTS_WORLD, &world);

@@ -10,16 +10,18 @@
 
 #include "models/BottomGrid.h"
 
+struct DevicePools;
+
 class SeaBottom {
  public:
   // Builds the mesh from the file's bytes, or with no bytes from the named file on disk.
   // Returns 0, or 0x80004005 when the named file cannot be opened. Bytes that do not hold a
   // whole grid leave the bottom empty.
-  HRESULT Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size);
+  HRESULT Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size);
   // Culls against the device's world and view transforms and draws the visible cells.
   void Draw(IDirect3DDevice8* device);
 
-  int32_t texture = -1;  // TextureStore handle, set by the scene
+  int32_t texture = -1;  // texture store handle, set by the scene
   int32_t vertexBuffer = -1;
   const BottomGrid& grid() const { return grid_; }
   // Cells and draw calls of the last Draw.
@@ -27,6 +29,7 @@ class SeaBottom {
   int32_t drawCalls = 0;
 
  private:
+  DevicePools* pools_ = nullptr;  // of the device the buffer is on
   BottomGrid grid_;
   std::vector<int32_t> cells_;
 };

@@ -18,6 +18,7 @@ struct IDirect3DVertexBuffer8;
 struct IDirect3DIndexBuffer8;
 struct ArchiveView;
 class Logger;
+struct DevicePools;
 
 // 60 bytes: position, normal, edge factor, grid coordinates, up vector (v0, v3, v5, v7, v8).
 struct OceanVertex {
@@ -102,12 +103,13 @@ class FlatSea {
   // The same surface as kCells x kCells cells of two triangles each, wound like the corners.
   static void BuildVertices(MeshVertex out[kVertexCount]);
 
-  long Build(IDirect3DDevice8* device);
-  // Draws the quad with the caustic picture (a TextureStore handle) on stage 0.
+  long Build(DevicePools* pools);
+  // Draws the quad with the caustic picture (a texture store handle) on stage 0.
   void Draw(IDirect3DDevice8* device, int causticTexture);
   int Buffer() const { return buffer_; }
 
  private:
+  DevicePools* pools_ = nullptr;
   int buffer_ = -1;
 };
 
@@ -119,7 +121,7 @@ class SeaSurface {
   // refused, or its buffers fail, the flat sea is built instead for the whole run, sfRender
   // becomes 1 and the reason is written to the log once. Returns 0 or the ocean's failing
   // Direct3D result.
-  long Build(IDirect3DDevice8* device, const ArchiveView& archive, const char* password, int& sfRender,
+  long Build(DevicePools* pools, const ArchiveView& archive, const char* password, int& sfRender,
              Logger* log);
   // The ocean's pictures (ramp, height, sky) and its bump map; loaded whatever the form.
   void LoadTextures(IDirect3DDevice8* device, const ArchiveView& archive, const char* password);

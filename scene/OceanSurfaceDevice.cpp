@@ -7,10 +7,9 @@
 #include "archive/MediaArchive.h"
 #include "gfx/ShaderAssembler.h"
 #include "gfx/TextureFactory.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "scene/OceanSurface.h"
 #include "shell/Logger.h"
-#include "gfx/TextureStore.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ long OceanSurface::Build(IDirect3DDevice8* device, const std::vector<uint8_t>* v
     reason = "no device";
     return E_FAIL;
   }
-  HRESULT hr = device->CreateIndexBuffer(kIndexCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_DEFAULT,
+  HRESULT hr = device->CreateIndexBuffer(kIndexCount * 2, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED,
                                          &indexBuffer_);
   if (FAILED(hr)) {
     indexBuffer_ = nullptr;
@@ -59,7 +58,7 @@ long OceanSurface::Build(IDirect3DDevice8* device, const std::vector<uint8_t>* v
     return hr;
   }
 
-  hr = device->CreateVertexBuffer(kVertexCount * sizeof(OceanVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT,
+  hr = device->CreateVertexBuffer(kVertexCount * sizeof(OceanVertex), D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED,
                                   &vertexBuffer_);
   if (FAILED(hr)) {
     vertexBuffer_ = nullptr;
@@ -196,8 +195,10 @@ void OceanSurface::Release(IDirect3DDevice8* device) {
   pixelShader_ = 0;
 }
 
-long FlatSea::Build(IDirect3DDevice8* /*device*/) {
-  GeometryPool& pool = GeometryPool::Instance();
+long FlatSea::Build(DevicePools* pools) {
+  pools_ = pools;
+  if (pools_ == nullptr) return E_FAIL;
+  GeometryPool& pool = pools_->geometry;
   if (buffer_ < 0) buffer_ = pool.CreateVertexBuffer(kMeshVertexFormat, kVertexCount);
   static MeshVertex cells[kVertexCount];
   BuildVertices(cells);
@@ -206,14 +207,15 @@ long FlatSea::Build(IDirect3DDevice8* /*device*/) {
 }
 
 void FlatSea::Draw(IDirect3DDevice8* device, int causticTexture) {
-  if (device == nullptr) return;
-  TextureStore::Instance().Bind(0, causticTexture);
-  GeometryPool::Instance().BindVertices(0, buffer_);
+  if (device == nullptr || pools_ == nullptr) return;
+  pools_->textures.Bind(0, causticTexture);
+  pools_->geometry.BindVertices(0, buffer_);
   device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, kVertexCount / 3);
 }
 
-long SeaSurface::Build(IDirect3DDevice8* device, const ArchiveView& archive, const char* password, int& sfRender,
+long SeaSurface::Build(DevicePools* pools, const ArchiveView& archive, const char* password, int& sfRender,
                        Logger* log) {
+  IDirect3DDevice8* device = pools != nullptr ? pools->device() : nullptr;
   useOcean_ = false;
   long result = 0;
   if (sfRender == 2) {
@@ -229,7 +231,7 @@ long SeaSurface::Build(IDirect3DDevice8* device, const ArchiveView& archive, con
       OutputDebugStringA((line + "\n").c_str());
     }
   }
-  if (!useOcean_) flat.Build(device);
+  if (!useOcean_) flat.Build(pools);
   return result;
 }
 

@@ -10,12 +10,11 @@
 
 #include "ArchivePassword.h"
 #include "archive/MediaResource.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
-#include "gfx/TextureStore.h"
 
 namespace {
 
@@ -136,8 +135,10 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
-  dev->SetRenderState(D3DRS_FOGSTART, FloatBits(0.0f));
-  dev->SetRenderState(D3DRS_FOGEND, FloatBits(150.0f));
+  // The same fog the scene map sets back after an instance with a fog of its own, so that the
+  // first frame (and the first after a Reset) is fogged as every other.
+  dev->SetRenderState(D3DRS_FOGSTART, FloatBits(kSceneFogStart));
+  dev->SetRenderState(D3DRS_FOGEND, FloatBits(kSceneFogEnd));
   dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
   dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
   dev->SetRenderState(D3DRS_FOGCOLOR, fogColour);
@@ -220,7 +221,7 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
 
   std::vector<uint8_t> bytes;
   if (ExtractSceneEntry("Data\\Sea_Bottom.eld", bytes)) {
-    seaBottom.Load(dev, "", bytes.data(), bytes.size());
+    seaBottom.Load(pools.get(), "", bytes.data(), bytes.size());
   }
   bytes = {};
 
@@ -228,7 +229,7 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   map.tracks = &tracks;
   map.archive = sceneArchive;
   map.password = kArchivePassword;
-  if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(dev, "", bytes.data(), bytes.size());
+  if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(pools.get(), "", bytes.data(), bytes.size());
   bytes = {};
 
   if (ExtractSceneEntry("Data\\Cam_Track1.evd", bytes)) {
@@ -252,28 +253,28 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   const gfx::Vec3& eye = shots.camera.position;
   rays.SetRespawn(true);
   rays.SetRayCount(underwater::RayCount(sceneSettings.GrLevel));
-  rays.CreateBuffers(dev);
+  rays.CreateBuffers(pools.get());
   rays.Start(eye.x, eye.y, eye.z);
-  plankton.Create(dev, underwater::PlanktonCapacity(sceneSettings.GrLevel));
+  plankton.Create(pools.get(), underwater::PlanktonCapacity(sceneSettings.GrLevel));
   underwater::FillPlankton(plankton, true);
   const D3DFORMAT displayFormat = catalog.selection.format, depthFormat = catalog.selection.depthFormat;
-  if (sceneSettings.UEFF) distortion.Create(dev, 41, 41, 20.0f, 20.0f, displayFormat, depthFormat);
-  fade.Create(dev, displayFormat, depthFormat);
+  if (sceneSettings.UEFF) distortion.Create(pools.get(), 41, 41, 20.0f, 20.0f, displayFormat, depthFormat);
+  fade.Create(pools.get(), displayFormat, depthFormat);
   fade.SetAlpha(0.0f);
   fade.SetSpeed(30.0f);
   fade.SetDirection(0);
 
   // The sun glare's quad.
-  GeometryPool& pool = GeometryPool::Instance();
   // Room for both quads of a frame, rewritten each frame.
-  glareBuffer = pool.CreateDynamicVertexBuffer(0x152, 8);
+  glareBuffer = pools ? pools->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, 8) : -1;
 
   // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
-  return sea.Build(dev, sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
+  return sea.Build(pools.get(), sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
 }
 
 HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
-  TextureStore& store = TextureStore::Instance();
+  if (!pools) return E_FAIL;
+  TextureStore& store = pools->textures;
   std::vector<uint8_t> bytes;
   auto load = [&](const char* name) {
     if (!ExtractSceneEntry(name, bytes)) return -1;
@@ -363,7 +364,7 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
   dev->GetRenderTarget(&savedTarget);
   dev->GetDepthStencilSurface(&savedDepth);
   dev->SetRenderTarget(target, fade.DepthSurface());
-  dev->SetVertexShader(0x152);
+  dev->SetVertexShader(kMeshVertexFormat);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
   ScenePass(dev);
   dev->SetRenderTarget(savedTarget, savedDepth);
@@ -374,7 +375,7 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
 }
 
 void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
-  dev->SetVertexShader(0x152);
+  dev->SetVertexShader(kMeshVertexFormat);
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -392,7 +393,7 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_LIGHTING, TRUE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_AMBIENT, kSceneAmbient);
-  TextureStore& store = TextureStore::Instance();
+  TextureStore& store = pools->textures;
   store.Bind(1, BottomCausticTexture());
   seaBottom.Draw(dev);
 
@@ -410,7 +411,7 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
 
 void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
   // Without its picture the glare would be two white squares: left out.
-  if (glareBuffer < 0 || sunTexture < 0) return;
+  if (glareBuffer < 0 || sunTexture < 0 || !pools) return;
   D3DMATRIX world, view;
   dev->GetTransform(D3DTS_WORLD, &world);
   dev->GetTransform(D3DTS_VIEW, &view);
@@ -422,7 +423,7 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
   const gfx::Matrix4 m = SunBillboardMatrix(cam.yaw, cam.pitch, size, size);
   // Both quads go into the buffer in one lock that discards the last frame's (a lock that
   // keeps the contents would wait for the device to finish drawing them).
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = pools->geometry;
   auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer, D3DLOCK_DISCARD));
   if (!out) return;
   float corners[4][2];
@@ -438,10 +439,23 @@ void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
     }
   }
   pool.UnlockVertices(glareBuffer);
-  TextureStore::Instance().Bind(0, sunTexture);
+  pools->textures.Bind(0, sunTexture);
   pool.BindVertices(0, glareBuffer);
   dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
+}
+
+HRESULT SeaSceneApp::InvalidateDeviceObjects() {
+  fade.InvalidateDeviceObjects();
+  distortion.InvalidateDeviceObjects();
+  return 0;
+}
+
+HRESULT SeaSceneApp::RestoreDeviceObjects(IDirect3DDevice8*) {
+  fade.RestoreDeviceObjects();
+  if (sceneSettings.UEFF) distortion.RestoreDeviceObjects();
+  map.RestoreDeviceObjects();
+  return 0;
 }
 
 HRESULT SeaSceneApp::DeleteSceneObjects() {

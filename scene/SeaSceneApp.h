@@ -13,6 +13,7 @@
 #include "models/FadeOverlay.h"
 #include "models/LightRays.h"
 #include "models/ParticleSystem.h"
+#include "models/SceneFog.h"
 #include "models/SceneMap.h"
 #include "models/SeaBottom.h"
 #include "models/CameraTrackSet.h"
@@ -27,7 +28,7 @@
 class SeaSceneApp : public SaverApp {
  public:
   static constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
-  static constexpr D3DCOLOR kFogColour = 0xFF0F88C8;
+  static constexpr D3DCOLOR kFogColour = kSceneFogColour;
   static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
 
   SeaSceneApp();
@@ -48,6 +49,8 @@ class SeaSceneApp : public SaverApp {
   HRESULT FrameMove(IDirect3DDevice8* device, float elapsedMs) override;
   HRESULT Render(IDirect3DDevice8* device) override;
   HRESULT DeleteSceneObjects() override;
+  HRESULT InvalidateDeviceObjects() override;
+  HRESULT RestoreDeviceObjects(IDirect3DDevice8* device) override;
 
   // Whether the shader-driven ocean can run on adapter 0 in the current mode; false forces the
   // simple sea surface for this run.

@@ -9,6 +9,7 @@
 #include "gfx/ScreenQuad.h"
 
 struct IDirect3DDevice8;
+struct DevicePools;
 struct IDirect3DTexture8;
 struct IDirect3DSurface8;
 
@@ -23,8 +24,12 @@ class UnderwaterDistortion {
   void InitGrid(int columns, int rows, float width, float height);
   // Creates the target texture (colour format), its depth surface (depth format) and the
   // vertex buffer, then the grid; stays disabled when a surface cannot be created.
-  void Create(IDirect3DDevice8* device, int columns, int rows, float width, float height, uint32_t colourFormat,
+  void Create(DevicePools* pools, int columns, int rows, float width, float height, uint32_t colourFormat,
               uint32_t depthFormat);
+  // Before a Reset: the target and its depth surface go (default pool) and the effect is off.
+  // After it: both are made again as Create made them.
+  void InvalidateDeviceObjects();
+  void RestoreDeviceObjects();
   // Advances the phase (when enabled) and recomputes the heights of the points.
   void Update(float dt);
   // Writes the grid's triangles (6 vertices per cell) from out[0]; returns the triangle count.
@@ -43,6 +48,10 @@ class UnderwaterDistortion {
   IDirect3DSurface8* DepthSurface() const { return depth_; }
 
  private:
+  bool MakeTarget();
+
+  DevicePools* pools_ = nullptr;
+  uint32_t colourFormat_ = 0, depthFormat_ = 0;
   bool enabled_ = false;
   int columns_ = 0, rows_ = 0;
   float width_ = 0.0f, height_ = 0.0f;

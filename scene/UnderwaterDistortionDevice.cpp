@@ -3,41 +3,57 @@
 #include <d3d8.h>
 
 #include "gfx/TextureFactory.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/ViewMatrices.h"
 
 
-void UnderwaterDistortion::Create(IDirect3DDevice8* device, int columns, int rows, float width, float height,
+void UnderwaterDistortion::Create(DevicePools* pools, int columns, int rows, float width, float height,
                                   uint32_t colourFormat, uint32_t depthFormat) {
   enabled_ = false;
   InitGrid(columns, rows, width, height);
-  if (device == nullptr) return;
+  pools_ = pools;
+  colourFormat_ = colourFormat;
+  depthFormat_ = depthFormat;
+  if (!MakeTarget()) return;
+  vertexBuffer_ = pools_->geometry.CreateDynamicVertexBuffer(
+      kMeshVertexFormat, static_cast<UINT>(6 * (columns_ - 1) * (rows_ - 1)));
+  enabled_ = true;
+}
+
+void UnderwaterDistortion::InvalidateDeviceObjects() { Release(); }
+
+void UnderwaterDistortion::RestoreDeviceObjects() {
+  if (pools_ == nullptr || vertexBuffer_ < 0 || enabled_) return;
+  enabled_ = MakeTarget();
+}
+
+bool UnderwaterDistortion::MakeTarget() {
+  IDirect3DDevice8* device = pools_ != nullptr ? pools_->device() : nullptr;
+  if (device == nullptr) return false;
   D3DCAPS8 caps = {};
-  if (FAILED(device->GetDeviceCaps(&caps))) return;
+  if (FAILED(device->GetDeviceCaps(&caps))) return false;
   const UINT size = caps.MaxTextureWidth < 1024 ? caps.MaxTextureWidth : 1024;
-  if (FAILED(gfx::CreateTexture(device, size, size, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(colourFormat),
+  if (FAILED(gfx::CreateTexture(device, size, size, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(colourFormat_),
                                 D3DPOOL_DEFAULT, &texture_)) ||
       texture_ == nullptr) {
     texture_ = nullptr;
-    return;
+    return false;
   }
-  if (FAILED(device->CreateDepthStencilSurface(size, size, static_cast<D3DFORMAT>(depthFormat), D3DMULTISAMPLE_NONE,
+  if (FAILED(device->CreateDepthStencilSurface(size, size, static_cast<D3DFORMAT>(depthFormat_), D3DMULTISAMPLE_NONE,
                                                &depth_)) ||
       depth_ == nullptr) {
     depth_ = nullptr;
     texture_->Release();
     texture_ = nullptr;
-    return;
+    return false;
   }
-  vertexBuffer_ = GeometryPool::Instance().CreateDynamicVertexBuffer(
-      kMeshVertexFormat, static_cast<UINT>(6 * (columns_ - 1) * (rows_ - 1)));
-  enabled_ = true;
+  return true;
 }
 
 void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
   if (!enabled_ || device == nullptr) return;
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = pools_->geometry;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);

@@ -10,9 +10,8 @@
 #include "base/ResourceData.h"
 #include "resources/ResourceIds.h"
 #include "gfx/TextureFactory.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "gfx/ScreenQuad.h"
-#include "gfx/TextureStore.h"
 
 const char* const kGlyphEntryNames[15] = {
     "Digits\\digit_0.JPG", "Digits\\digit_1.JPG", "Digits\\digit_2.JPG",   "Digits\\digit_3.JPG",
@@ -36,11 +35,12 @@ IDirect3DTexture8* PictureTexture(IDirect3DDevice8* device, HMODULE module, int 
 
 }  // namespace
 
-HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& overlayQuad,
+HRESULT ShowLoadingScreen(DevicePools* pools, HMODULE module, int32_t& overlayQuad,
                           int32_t& frameParity, const LoadingLog& log) {
+  IDirect3DDevice8* device = pools != nullptr ? pools->device() : nullptr;
   if (device == nullptr) return 0;
   if (module == nullptr) module = GetModuleHandleA(nullptr);
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = pools->geometry;
 
   overlayQuad = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
   ScreenVertex initial[4];
@@ -100,13 +100,14 @@ HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& ove
   return 0;
 }
 
-HRESULT LoadDigitTextures(IDirect3DDevice8* /*device*/, int32_t glyphs[15], const LoadingLog& log) {
+HRESULT LoadDigitTextures(DevicePools* pools, int32_t glyphs[15], const LoadingLog& log) {
+  if (pools == nullptr) return 0;
   const ArchiveView archive = openMediaResource(IDR_GLYPH_ARCHIVE);
   std::vector<uint8_t> bytes;
   for (int slot = 0; slot < 15; ++slot) {
     // The glyph archive is stored without encryption: no password.
     if (!extractEntry(archive, kGlyphEntryNames[slot], nullptr, bytes)) continue;
-    glyphs[slot] = TextureStore::Instance().Load(bytes.data(), static_cast<UINT>(bytes.size()),
+    glyphs[slot] = pools->textures.Load(bytes.data(), static_cast<UINT>(bytes.size()),
                                                  kGlyphEntryNames[slot]);
     std::vector<uint8_t>().swap(bytes);
   }

@@ -7,6 +7,8 @@
 #include <cstdint>
 
 // Where progress lines go (the shell's log); null to drop them.
+struct DevicePools;
+
 struct LoadingLog {
   void (*write)(void* context, const char* line) = nullptr;
   void* context = nullptr;
@@ -28,13 +30,13 @@ LoadingLog LogTo(L& logger) {
 // background with the 256 x 128 logo in the bottom-right corner twice, flipping frameParity at
 // each present; the render states it changes are restored. Pictures come from `module`'s
 // resources (null: the executable). Result 0.
-HRESULT ShowLoadingScreen(IDirect3DDevice8* device, HMODULE module, int32_t& overlayQuad,
+HRESULT ShowLoadingScreen(DevicePools* pools, HMODULE module, int32_t& overlayQuad,
                           int32_t& frameParity, const LoadingLog& log);
 
 // Fills the 15 glyph slots with TextureStore indices of the pictures in the archive of
 // resource 452 of the executable; a glyph that cannot be extracted keeps its slot's value.
 // Result 0.
-HRESULT LoadDigitTextures(IDirect3DDevice8* device, int32_t glyphs[15], const LoadingLog& log);
+HRESULT LoadDigitTextures(DevicePools* pools, int32_t glyphs[15], const LoadingLog& log);
 
 // The archive entry of each glyph slot.
 extern const char* const kGlyphEntryNames[15];

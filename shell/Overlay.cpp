@@ -5,17 +5,16 @@
 
 #include <string>
 
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "shell/OverlayText.h"
-#include "gfx/TextureStore.h"
 
 namespace {
 
 void DrawGlyph(IDirect3DDevice8* device, const OverlayState& state, int slot, int position,
                float left, float top, D3DCOLOR colour) {
   if (slot < 0 || slot >= kGlyphCount) return;
-  GeometryPool& pool = GeometryPool::Instance();
-  TextureStore::Instance().Bind(0, state.glyphs != nullptr ? state.glyphs[slot] : -1);
+  GeometryPool& pool = state.pools->geometry;
+  state.pools->textures.Bind(0, state.glyphs != nullptr ? state.glyphs[slot] : -1);
   const float x = left + kGlyphAdvance * static_cast<float>(position);
   // Shadow: darkens the background by the glyph's brightness, a little beyond its outline.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
@@ -41,11 +40,11 @@ void DrawLine(IDirect3DDevice8* device, const OverlayState& state, const std::st
 
 HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int hours, int minutes,
                       int seconds) {
-  if (device == nullptr) return 0;
+  if (device == nullptr || state.pools == nullptr) return 0;
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetVertexShader(0x144);
-  GeometryPool::Instance().BindVertices(0, state.quad);
+  device->SetVertexShader(kScreenVertexFormat);
+  state.pools->geometry.BindVertices(0, state.quad);
   const D3DCOLOR colour = 0xFF000000u | (static_cast<D3DCOLOR>(state.colour[0]) << 16) |
                           (static_cast<D3DCOLOR>(state.colour[1]) << 8) | state.colour[2];
   if (state.showTime) {

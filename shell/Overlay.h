@@ -6,21 +6,25 @@
 
 #include <cstdint>
 
+struct DevicePools;
+
 struct OverlayState {
+  DevicePools* pools = nullptr;          // of the device drawn on
   uint8_t colour[3] = {255, 255, 255};  // red, green, blue of the glyphs
-  const int32_t* glyphs = nullptr;      // 15 TextureStore indices (OverlayText.h slots)
-  int32_t quad = -1;                    // GeometryPool handle of the four-vertex quad
+  const int32_t* glyphs = nullptr;      // 15 texture store indices (OverlayText.h slots)
+  int32_t quad = -1;                    // geometry pool handle of the four-vertex quad
   bool showTime = true;
   bool clock24 = false;
   bool showFps = false;
   int32_t framesLastSecond = 0;
 };
 
-// The overlay as an application object holds it (fields overlayColour, digitGlyphs,
+// The overlay as an application object holds it (fields pools, overlayColour, digitGlyphs,
 // overlayQuad, framesLastSecond and settings.ShowTime / DigClock_24H / ShowFPS).
 template <class App>
 OverlayState OverlayStateOf(const App& app) {
   OverlayState s;
+  s.pools = app.pools.get();
   for (int i = 0; i < 3; ++i) s.colour[i] = app.overlayColour[i];
   s.glyphs = app.digitGlyphs;
   s.quad = app.overlayQuad;

@@ -111,7 +111,8 @@ HRESULT SaverApp::InitDeviceState(IDirect3DDevice8* dev) {
 }
 
 HRESULT SaverApp::ShowLoadingScreen(IDirect3DDevice8* dev) {
-  return ::ShowLoadingScreen(dev, nullptr, overlayQuad, frameParity, LogTo(logger));
+  if (!dev || !pools) return E_FAIL;
+  return ::ShowLoadingScreen(pools.get(), nullptr, overlayQuad, frameParity, LogTo(logger));
 }
 
 HRESULT SaverApp::CreateSceneObjects(IDirect3DDevice8*) { return 0; }
@@ -137,6 +138,8 @@ HRESULT SaverApp::Render(IDirect3DDevice8* dev) {
 }
 
 HRESULT SaverApp::DeleteSceneObjects() { return 0; }
+HRESULT SaverApp::InvalidateDeviceObjects() { return 0; }
+HRESULT SaverApp::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 // ---- Entry and run modes ----
 

@@ -6,7 +6,9 @@
 #include <d3d8.h>
 
 #include <cstdint>
+#include <memory>
 
+#include "gfx/DevicePools.h"
 #include "shell/AdapterCatalog.h"
 #include "shell/CommandLine.h"
 #include "shell/D3D8Compat.h"
@@ -55,6 +57,11 @@ class SaverApp {
   virtual HRESULT FrameMove(IDirect3DDevice8* device, float elapsedMs);
   virtual HRESULT Render(IDirect3DDevice8* device);
   virtual HRESULT DeleteSceneObjects();
+  // Around a Reset of the device (a lost device, or new presentation parameters): everything
+  // the scene holds in the default pool goes before, and is made again after; the device's
+  // states are set again by InitDeviceState, which runs after RestoreDeviceObjects.
+  virtual HRESULT InvalidateDeviceObjects();
+  virtual HRESULT RestoreDeviceObjects(IDirect3DDevice8* device);
 
   // Entry and run modes. commandLine null: the process command line.
   void Startup(HINSTANCE instance, const char* commandLine = nullptr);
@@ -63,7 +70,16 @@ class SaverApp {
   // Windows, loop and shutdown.
   HRESULT CreateSaverWindows();
   HRESULT RunLoop();
+  // One frame when the device draws. S_FALSE while the device is lost (the loop then waits for
+  // a message or a tenth of a second instead of spinning); a device that can be reset is reset
+  // here first.
   HRESULT FrameStep();
+  // Invalidate, Reset with the run's presentation parameters, restore, device states and the
+  // gamma ramp again. D3DERR_DEVICELOST while the device cannot be reset yet; after three
+  // failures of any other kind in a row the run ends, in the shutdown order.
+  HRESULT ResetDevice();
+  static constexpr int kMaxResetFailures = 3;
+  int resetFailures = 0;
   int RequestClose();
   void Shutdown();
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -107,6 +123,9 @@ class SaverApp {
   bool sfxOffered = true;
   AdapterCatalog catalog;
   IDirect3DDevice8* device = nullptr;
+  // The geometry pool and texture store of the device; made with the device, emptied before it
+  // is released.
+  std::unique_ptr<DevicePools> pools;
   uint8_t overlayColour[3] = {255, 255, 255};
   int32_t digitGlyphs[15];
   int32_t overlayQuad = -1;
@@ -141,6 +160,8 @@ class SaverApp {
   // SelectMode with the settings' mode, the selection copied back, the dialog's lists filled.
   void SelectModeIntoSettings(HWND dialog);
   void SetGammaLabel(HWND dialog);
+  // The gamma ramp of the GmCntrl setting on the device (set again after each Reset).
+  void ApplyGammaRamp();
 
   // Copies a name into one of the 29-character name fields.
   static void SetName(char (&field)[30], const char* text);

@@ -5,9 +5,8 @@
 
 #include <cstring>
 
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "shell/GammaRamp.h"
-#include "gfx/TextureStore.h"
 
 int SaverApp::CreateSaverDevice(HWND window) {
   IDirect3D8* d3d = catalog.d3d;
@@ -77,19 +76,49 @@ int SaverApp::CreateSaverDevice(HWND window) {
     }
   }
 
-  TextureStore::Instance().Init(d3d, device, presentParams.BackBufferFormat, window);
-  GeometryPool::Instance().AttachDevice(device);
-
-  D3DGAMMARAMP ramp;
-  device->GetGammaRamp(&ramp);
-  BuildGammaRamp(settings.GmCntrl, ramp.red);
-  std::memcpy(ramp.green, ramp.red, sizeof ramp.red);
-  std::memcpy(ramp.blue, ramp.red, sizeof ramp.red);
-  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+  pools = std::make_unique<DevicePools>();
+  pools->Attach(d3d, device, presentParams.BackBufferFormat, window);
+  ApplyGammaRamp();
 
   logger.Write("Create D3D_Device Complete");
   InitDeviceState(device);
   logger.Write("Init D3D_Device Complete");
   ShowLoadingScreen(device);
   return 0;
+}
+
+void SaverApp::ApplyGammaRamp() {
+  if (!device) return;
+  D3DGAMMARAMP ramp;
+  device->GetGammaRamp(&ramp);
+  BuildGammaRamp(settings.GmCntrl, ramp.red);
+  std::memcpy(ramp.green, ramp.red, sizeof ramp.red);
+  std::memcpy(ramp.blue, ramp.red, sizeof ramp.red);
+  device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
+}
+
+HRESULT SaverApp::ResetDevice() {
+  if (!device || !pools) return E_FAIL;
+  // What lives in the default pool must go before the device can be reset: the scene's render
+  // targets and depth surfaces, then the pool's dynamic buffers. Nothing may stay bound.
+  InvalidateDeviceObjects();
+  for (DWORD stage = 0; stage < TextureStore::kStages; ++stage) device->SetTexture(stage, nullptr);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  pools->geometry.InvalidateDeviceObjects();
+  const HRESULT hr = device->Reset(&presentParams);
+  if (FAILED(hr)) {
+    if (hr != D3DERR_DEVICELOST && ++resetFailures >= kMaxResetFailures) {
+      logger.Write("Cant reset D3D_Device!");
+      Shutdown();
+    }
+    return hr;
+  }
+  resetFailures = 0;
+  pools->geometry.RestoreDeviceObjects();
+  RestoreDeviceObjects(device);
+  ApplyGammaRamp();
+  InitDeviceState(device);
+  logger.Write("Reset D3D_Device Complete");
+  return D3D_OK;
 }

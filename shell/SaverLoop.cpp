@@ -3,12 +3,11 @@
 
 #include "shell/SaverApp.h"
 
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "resources/ResourceIds.h"
 #include "shell/FrameClock.h"
 #include "shell/GammaRamp.h"
 #include "shell/LoadingScreen.h"
-#include "gfx/TextureStore.h"
 
 namespace {
 const UINT_PTR kPreviewTimer = 1;
@@ -97,7 +96,7 @@ HRESULT SaverApp::RunLoop() {
       return 0;
     }
     // The clock glyphs, before the scene.
-    LoadDigitTextures(device, digitGlyphs, LogTo(logger));
+    LoadDigitTextures(pools.get(), digitGlyphs, LogTo(logger));
     CreateSceneObjects(device);
     LoadSceneTextures(device);
     StartScene();
@@ -109,13 +108,19 @@ HRESULT SaverApp::RunLoop() {
   stopRequested = false;
   MSG msg = {};
   while (!stopRequested && msg.message != WM_QUIT) {
+    HRESULT step = S_OK;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
     } else if (mode != Preview) {
-      FrameStep();
+      step = FrameStep();
     }
-    Sleep(2);
+    if (step == S_FALSE) {
+      // A lost device: wake for the next message, or to ask the device again.
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    } else {
+      Sleep(2);
+    }
   }
   return 0;
 }
@@ -126,11 +131,17 @@ HRESULT SaverApp::FrameStep() {
   const uint32_t now = runFunctions.clock();
   const float elapsed = FrameElapsedMs(now, lastFrameTime);
   lastFrameTime = now;
-  if (device->TestCooperativeLevel() == D3D_OK) {
-    FrameMove(device, elapsed);
-    Render(device);
-    frameParity = 1 - frameParity;
+  HRESULT level = device->TestCooperativeLevel();
+  if (level == D3DERR_DEVICENOTRESET) {
+    level = ResetDevice();
+    if (!device) return E_FAIL;  // the run ended
+    // The time the device was away is not animated: the scene goes on where it stopped.
+    if (level == D3D_OK) lastFrameTime = runFunctions.clock();
   }
+  if (level != D3D_OK) return S_FALSE;
+  FrameMove(device, elapsed);
+  Render(device);
+  frameParity = 1 - frameParity;
   frameCounter += 1;
   return 0;
 }
@@ -223,7 +234,7 @@ void SaverApp::Shutdown() {
     BuildIdentityGammaRamp(ramp.blue);
     device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
   }
-  TextureStore::Instance().ReleaseAll();
+  if (pools) pools->textures.ReleaseAll();
   DeleteSceneObjects();
   if (device) {
     // Every resource holds a reference on its device, and the device holds what is bound to
@@ -231,7 +242,7 @@ void SaverApp::Shutdown() {
     for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
     for (UINT stream = 0; stream < 16; ++stream) device->SetStreamSource(stream, nullptr, 0);
     device->SetIndices(nullptr, 0);
-    GeometryPool::Instance().ReleaseAll();
+    if (pools) pools->ReleaseAll();
     deviceReferencesLeft = device->Release();
     if (deviceReferencesLeft != 0) logger.Write("Direct3D device still referenced at shutdown.");
   }

@@ -18,11 +18,10 @@
 #include "archive/MediaArchive.h"
 #include "archive/MediaResource.h"
 #include "gfx/Matrix.h"
-#include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
 #include "resources/ResourceIds.h"
-#include "gfx/TextureStore.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
@@ -204,8 +203,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vellmargallery: no device\n");
     return 1;
   }
-  GeometryPool::Instance().AttachDevice(device);
-  TextureStore::Instance().Init(d3d, device, mode.Format, window);
+  DevicePools pools;
+  pools.Attach(d3d, device, mode.Format, window);
 
   const ArchiveView view = openMediaResource(IDR_SCENE_ARCHIVE);
   ArchiveEntryInfo* list = nullptr;
@@ -232,7 +231,7 @@ int main(int argc, char** argv) {
           if (m.size() > 11) causticModels.insert(m.substr(7, m.size() - 11));
         }
     if (extractEntry(view, "Texture\\caust00.tga", kArchivePassword, bytes))
-      caustic = TextureStore::Instance().Load(bytes.data(), UINT(bytes.size()), "Texture\\caust00.tga");
+      caustic = pools.textures.Load(bytes.data(), UINT(bytes.size()), "Texture\\caust00.tga");
   }
 
   int failures = 0;
@@ -247,7 +246,7 @@ int main(int argc, char** argv) {
     static Model* models[64];
     static int modelCount = 0;
     Model* model = models[modelCount++ % 64] = new Model();
-    if (model->Load(name.c_str(), emd.data(), emd.size(), device) != kModelOk) {
+    if (model->Load(name.c_str(), emd.data(), emd.size(), &pools) != kModelOk) {
       std::fprintf(stderr, "%s: does not load\n", name.c_str());
       ++failures;
       continue;
@@ -284,9 +283,9 @@ int main(int argc, char** argv) {
           device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
           device->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
           device->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-          TextureStore::Instance().Bind(1, caustic);
+          pools.textures.Bind(1, caustic);
         } else {
-          TextureStore::Instance().Bind(1, -1);
+          pools.textures.Bind(1, -1);
         }
         const D3DMATRIX viewMatrix = LookAt(views[v].eye, {0, 0, 0});
         device->SetTransform(D3DTS_VIEW, &viewMatrix);
@@ -300,7 +299,7 @@ int main(int argc, char** argv) {
         device->Present(nullptr, nullptr, nullptr, nullptr);
       }
   }
-  TextureStore::Instance().ReleaseAll();
+  pools.ReleaseAll();
   device->Release();
   d3d->Release();
   DestroyWindow(window);

@@ -65,11 +65,10 @@ int main() {
     std::printf("effects_passes: no device\n");
     return 1;
   }
-  GeometryPool::Instance().AttachDevice(dev);
-  TextureStore::Instance().Init(td.d3d(), dev, td.format(), td.window());
+  DevicePools& pools = td.pools();
   auto load = [&](const char* e) {
     const std::vector<uint8_t> b = Asset(e);
-    return TextureStore::Instance().Load(b.data(), static_cast<UINT>(b.size()), e);
+    return pools.textures.Load(b.data(), static_cast<UINT>(b.size()), e);
   };
   // The scene's fixed state.
   const float fogStart = 0.0f, fogEnd = 150.0f;
@@ -110,21 +109,21 @@ int main() {
     ocean.BuildBumpMap(dev);
   }
   FlatSea flat;
-  flat.Build(dev);
+  flat.Build(&pools);
   const int caustic = load("Texture\\caust00.tga");
   ParticleSystem plankton;
-  plankton.Create(dev, 1200);
+  plankton.Create(&pools, 1200);
   underwater::FillPlankton(plankton, true);
   plankton.SetTexture(load("Texture\\Plankton.jpg"));
   LightRays rays;
   rays.SetRayCount(30);
   rays.SetTexture(load("Texture\\Rays.BMP"));
-  rays.CreateBuffers(dev);
+  rays.CreateBuffers(&pools);
   rays.Start(eye[0], eye[1], eye[2]);
   UnderwaterDistortion distortion;
-  distortion.Create(dev, 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
+  distortion.Create(&pools, 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
   FadeOverlay fade;
-  fade.Create(dev, td.format(), D3DFMT_D16);
+  fade.Create(&pools, td.format(), D3DFMT_D16);
   fade.SetDirection(0);
   fade.Reset();
   fade.SetAlpha(128.0f);

@@ -25,7 +25,7 @@
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
 #include "gfx/TextureStore.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 namespace {
 
@@ -121,10 +121,10 @@ class Effects : public ::testing::Test {
     ASSERT_NE(nullptr, dev);
     width = static_cast<int>(td.width());
     height = static_cast<int>(td.height());
-    GeometryPool::Instance().AttachDevice(dev);
+    testdevice::Shared().pools().geometry.AttachDevice(dev);
     static bool storeReady = false;
     if (!storeReady) {
-      TextureStore::Instance().Init(td.d3d(), dev, td.format(), td.window());
+      testdevice::Shared().pools().textures.Init(td.d3d(), dev, td.format(), td.window());
       storeReady = true;
     }
     dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -170,8 +170,8 @@ class Effects : public ::testing::Test {
 
   int LoadStore(const char* entry) {
     const std::vector<uint8_t> bytes = Asset(entry);
-    const int handle = TextureStore::Instance().Load(bytes.data(), static_cast<UINT>(bytes.size()), entry);
-    const TextureEntry* e = TextureStore::Instance().Entry(handle);
+    const int handle = testdevice::Shared().pools().textures.Load(bytes.data(), static_cast<UINT>(bytes.size()), entry);
+    const TextureEntry* e = testdevice::Shared().pools().textures.Entry(handle);
     EXPECT_TRUE(e != nullptr && e->loaded) << entry << " " << bytes.size();
     return handle;
   }
@@ -207,17 +207,20 @@ class Effects : public ::testing::Test {
 };
 
 TEST_F(Effects, BothSeaSurfacesLookLikeWaterAndDiffer) {
-  static OceanSurface ocean;
-  static FlatSea flat;
-  static bool built = false;
-  if (!built) {
+  OceanSurface ocean;
+  struct Release {
+    OceanSurface& o;
+    IDirect3DDevice8* d;
+    ~Release() { o.Release(d); }
+  } release{ocean, dev};
+  FlatSea flat;
+  {
     const std::vector<uint8_t> vsh = Source("resources/OceanWater.vsh"), psh = Source("resources/OceanWater.psh");
     std::string reason;
     ASSERT_EQ(0, ocean.Build(dev, &vsh, &psh, reason));
     ASSERT_TRUE(ocean.Ready()) << reason;
     LoadOceanPictures(ocean);
-    ASSERT_EQ(0, flat.Build(dev));
-    built = true;
+    ASSERT_EQ(0, flat.Build(&testdevice::Shared().pools()));
   }
   const int caustic = LoadStore("Texture\\caust00.tga");
   ASSERT_GE(caustic, 0);
@@ -275,28 +278,30 @@ TEST_F(Effects, OceanFallsBackToTheFlatSea) {
     EXPECT_EQ(0, ocean.Build(dev, c.vertexText ? &vsh : nullptr, c.pixelText ? &psh : nullptr, reason));
     EXPECT_FALSE(ocean.Ready());
     EXPECT_NE(std::string::npos, reason.find(c.reasonPart)) << reason;
+    ocean.Release(dev);
   }
   // Through the sea surface of a run: no archive at all, so no programs: the flat sea, SFRender 1.
   SeaSurface sea;
   int sfRender = 2;
   const ArchiveView none{nullptr, 0};
-  EXPECT_EQ(0, sea.Build(dev, none, "", sfRender, nullptr));
+  EXPECT_EQ(0, sea.Build(&testdevice::Shared().pools(), none, "", sfRender, nullptr));
   EXPECT_FALSE(sea.UsesOcean());
   EXPECT_EQ(1, sfRender);
   EXPECT_GE(sea.flat.Buffer(), 0);
   EXPECT_NE(std::string::npos, sea.FallbackReason().find("OceanWater.vsh"));
+  sea.Release(dev);
 }
 
 TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
-  static UnderwaterDistortion distortion;
-  static FlatSea flat;
-  static bool built = false;
-  if (!built) {
-    distortion.Create(dev, 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
-    ASSERT_TRUE(distortion.Enabled());
-    flat.Build(dev);
-    built = true;
-  }
+  UnderwaterDistortion distortion;
+  struct Release {
+    UnderwaterDistortion& d;
+    ~Release() { d.Release(); }
+  } release{distortion};
+  FlatSea flat;
+  distortion.Create(&testdevice::Shared().pools(), 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
+  ASSERT_TRUE(distortion.Enabled());
+  flat.Build(&testdevice::Shared().pools());
   const int caustic = LoadStore("Texture\\caust05.tga");
   auto frame = [&](bool on) {
     IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
@@ -330,7 +335,7 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
   EXPECT_GT(s.stddev, 6.0);  // the picture went through, not a blank target
   // Off, as the scene has it without the setting: the distortion is never created, so its
   // time and its draw call change nothing.
-  static UnderwaterDistortion off;
+  UnderwaterDistortion off;
   const std::vector<uint32_t> c = frame(false);
   off.Update(5.0f);
   off.Draw(dev);
@@ -352,20 +357,20 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
 }
 
 TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {
-  static FadeOverlay fade;
-  static FlatSea flat;
-  static bool built = false;
-  if (!built) {
-    fade.Create(dev, td.format(), D3DFMT_D16);
-    ASSERT_TRUE(fade.Valid());
-    D3DCAPS8 caps;
-    dev->GetDeviceCaps(&caps);
-    EXPECT_EQ(FadeOverlay::TargetSize(caps.MaxTextureWidth), fade.Size());
-    flat.Build(dev);
-    fade.SetSpeed(30.0f);
-    fade.SetDirection(0);
-    built = true;
-  }
+  FadeOverlay fade;
+  struct Release {
+    FadeOverlay& f;
+    ~Release() { f.Release(); }
+  } release{fade};
+  FlatSea flat;
+  fade.Create(&testdevice::Shared().pools(), td.format(), D3DFMT_D16);
+  ASSERT_TRUE(fade.Valid());
+  D3DCAPS8 caps;
+  dev->GetDeviceCaps(&caps);
+  EXPECT_EQ(FadeOverlay::TargetSize(caps.MaxTextureWidth), fade.Size());
+  flat.Build(&testdevice::Shared().pools());
+  fade.SetSpeed(30.0f);
+  fade.SetDirection(0);
   const int caustic = LoadStore("Texture\\caust10.tga");
   // The old view, straight on the screen for reference ...
   BeginSurfacePass();
@@ -421,13 +426,13 @@ TEST_F(Effects, MorePlanktonAndRaysAtHigherDetail) {
   int lit[2] = {0, 0};
   for (int i = 0; i < 2; ++i) {
     const int detail = i == 0 ? 1 : 3;
-    particles[i].Create(dev, underwater::PlanktonCapacity(detail));
+    particles[i].Create(&testdevice::Shared().pools(), underwater::PlanktonCapacity(detail));
     underwater::FillPlankton(particles[i], true, Counter);
     particles[i].SetTexture(plankton);
     rays[i].SetRayCount(underwater::RayCount(detail));
     rays[i].SetRandom(Counter);
     rays[i].SetTexture(rayPicture);
-    rays[i].CreateBuffers(dev);
+    rays[i].CreateBuffers(&testdevice::Shared().pools());
     rays[i].Start(centre[0], centre[1], centre[2]);
     rays[i].Update(15.0f, centre[0], centre[1], centre[2]);  // into their bright middle
     particles[i].Update(1.0f);

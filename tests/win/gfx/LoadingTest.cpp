@@ -15,17 +15,14 @@
 #include "shell/Overlay.h"
 #include "shell/OverlayText.h"
 #include "gfx/TextureStore.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 namespace {
 
 constexpr UINT kW = 640, kH = 480;
 constexpr D3DCOLOR kGrey = 0xFF808080u;
 
-testdevice::TestDevice& Device() {
-  static testdevice::TestDevice* d = new testdevice::TestDevice(kW, kH);
-  return *d;
-}
+testdevice::TestDevice& Device() { return testdevice::Shared(kW, kH); }
 
 struct Stats {
   int green = 0;   // glyph colour: green clearly above red and blue
@@ -69,20 +66,20 @@ class LoadingTest : public ::testing::Test {
   void SetUp() override {
     dev = Device().device();
     ASSERT_NE(dev, nullptr) << "no Direct3D 8 device";
-    GeometryPool::Instance().AttachDevice(dev);
-    TextureStore::Instance().Clear();
-    TextureStore::Instance().Init(Device().d3d(), dev, Device().format(), Device().window());
+    Device().pools().textures.Clear();
+    Device().pools().textures.Init(Device().d3d(), dev, Device().format(), Device().window());
     log.write = &Line::Sink;
     log.context = &lines;
   }
-  void TearDown() override { TextureStore::Instance().Clear(); }
+  void TearDown() override { testdevice::Shared().pools().textures.Clear(); }
 
   void LoadOverlay(OverlayState& state) {
     int32_t parity = 1;
-    ShowLoadingScreen(dev, nullptr, state.quad, parity, log);
+    ShowLoadingScreen(&testdevice::Shared().pools(), nullptr, state.quad, parity, log);
     for (int32_t& g : glyphs) g = -1;
-    LoadDigitTextures(dev, glyphs, log);
+    LoadDigitTextures(&testdevice::Shared().pools(), glyphs, log);
     state.glyphs = glyphs;
+    state.pools = &testdevice::Shared().pools();
   }
   std::vector<uint32_t> DrawFrame(const OverlayState& state, int h, int m, int s) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kGrey, 1.0f, 0);
@@ -106,9 +103,9 @@ TEST_F(LoadingTest, PictureDrawnTwiceAndStatesRestored) {
   dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_SRCCOLOR);
   dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
   int32_t quad = -1, parity = 1;
-  EXPECT_EQ(ShowLoadingScreen(dev, nullptr, quad, parity, log), 0);
+  EXPECT_EQ(ShowLoadingScreen(&testdevice::Shared().pools(), nullptr, quad, parity, log), 0);
   EXPECT_GE(quad, 0);
-  EXPECT_EQ(GeometryPool::Instance().Stride(quad), 28u);
+  EXPECT_EQ(testdevice::Shared().pools().geometry.Stride(quad), 28u);
   EXPECT_EQ(parity, 1);  // two presents: back where it started
   DWORD v = 0;
   dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
@@ -139,18 +136,18 @@ TEST_F(LoadingTest, PictureDrawnTwiceAndStatesRestored) {
 
 TEST_F(LoadingTest, GlyphsComeFromArchive452) {
   for (int32_t& g : glyphs) g = -1;
-  EXPECT_EQ(LoadDigitTextures(dev, glyphs, log), 0);
+  EXPECT_EQ(LoadDigitTextures(&testdevice::Shared().pools(), glyphs, log), 0);
   for (int i = 0; i < kGlyphCount; ++i) {
     SCOPED_TRACE(i);
     ASSERT_EQ(glyphs[i], i);
-    const TextureEntry* e = TextureStore::Instance().Entry(glyphs[i]);
+    const TextureEntry* e = testdevice::Shared().pools().textures.Entry(glyphs[i]);
     EXPECT_STREQ(e->name, kGlyphEntryNames[i]);
     ASSERT_NE(e->texture, nullptr);
     D3DSURFACE_DESC desc;
     e->texture->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Format, D3DFMT_X8R8G8B8);  // JPEG
   }
-  EXPECT_FALSE(TextureStore::Instance().Warned());
+  EXPECT_FALSE(testdevice::Shared().pools().textures.Warned());
   EXPECT_EQ(lines.lines.back(), "Load Digit textures complete");
 }
 

@@ -7,7 +7,7 @@
 
 #include "gfx/TextureFactory.h"
 #include "gfx/GeometryPool.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 using testdevice::ColourDistance;
 using testdevice::Fixture;
@@ -23,11 +23,11 @@ struct Scene {
 
   Scene() {
     if (dev == nullptr) return;
-    GeometryPool::Instance().AttachDevice(dev);
-    quad = GeometryPool::Instance().CreateVertexBuffer(0x144, 4);
+    testdevice::Shared().pools().geometry.AttachDevice(dev);
+    quad = testdevice::Shared().pools().geometry.CreateVertexBuffer(0x144, 4);
     ScreenVertex init[4];
     InitScreenQuad(init, 0.5f, 1.0f);
-    GeometryPool::Instance().FillVertices(quad, init, sizeof(init));
+    testdevice::Shared().pools().geometry.FillVertices(quad, init, sizeof(init));
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -44,7 +44,7 @@ struct Scene {
     return tex;
   }
   void Draw(IDirect3DTexture8* tex, float x, float y, float w, float h, bool blend) {
-    GeometryPool& pool = GeometryPool::Instance();
+    GeometryPool& pool = testdevice::Shared().pools().geometry;
     pool.WriteScreenQuad(quad, x, y, w, h, 0xFFFFFFFFu, 0, 0, 1, 1);
     dev->SetVertexShader(0x144);
     pool.BindVertices(0, quad);
@@ -124,7 +124,7 @@ TEST(Render, ScreenQuadFollowsAShiftedViewport) {
   ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
   s.Draw(bmp, 0.0f, 0.0f, 1.0f, 1.0f, false);
   s.dev->EndScene();
-  EXPECT_EQ(GeometryPool::Instance().Viewport().X, 100u);
+  EXPECT_EQ(testdevice::Shared().pools().geometry.Viewport().X, 100u);
   const std::vector<uint32_t> px = s.td.ReadBackBuffer();
   ASSERT_EQ(px.size(), 256u * 256u);
   auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 256 + x]; };
@@ -142,7 +142,7 @@ TEST(Render, ScreenQuadFollowsAShiftedViewport) {
 TEST(GeometryPoolDevice, HandlesAndBuffers) {
   testdevice::TestDevice& td = testdevice::Shared();
   ASSERT_NE(td.device(), nullptr);
-  GeometryPool& pool = GeometryPool::Instance();
+  GeometryPool& pool = testdevice::Shared().pools().geometry;
   pool.AttachDevice(td.device());
   const int firstV = pool.VertexBufferCount();
   const int firstI = pool.IndexBufferCount();
@@ -158,7 +158,7 @@ TEST(GeometryPoolDevice, HandlesAndBuffers) {
   pool.VertexBuffer(v)->GetDesc(&vd);
   EXPECT_EQ(vd.Size, 360u);
   EXPECT_EQ(vd.FVF, 0x152u);
-  EXPECT_EQ(vd.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(vd.Pool, D3DPOOL_MANAGED);  // static geometry outlives a Reset
   EXPECT_TRUE(vd.Usage & D3DUSAGE_WRITEONLY);
   D3DINDEXBUFFER_DESC id;
   pool.IndexBuffer(i)->GetDesc(&id);

@@ -1,14 +1,18 @@
 #pragma once
 // A real Direct3D 8 device for Windows-side tests: a small window, a windowed device in the
-// desktop's format with a lockable back buffer, and helpers to read pixels back.
+// desktop's format with a lockable back buffer, its geometry pool and texture store, and
+// helpers to read pixels back.
 #include <windows.h>
 #include <d3d8.h>
+
 
 #include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "gfx/DevicePools.h"
 
 namespace testdevice {
 
@@ -57,17 +61,50 @@ class TestDevice {
     if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
                                   D3DCREATE_SOFTWARE_VERTEXPROCESSING, &pp, &device_))) {
       device_ = nullptr;
+      return;
     }
+    present_ = pp;
+    pools_.Attach(d3d_, device_, format_, window_);
   }
   ~TestDevice() {
-    if (device_ != nullptr) device_->Release();
+    ReleaseDevice();
     if (d3d_ != nullptr) d3d_->Release();
     if (window_ != nullptr) DestroyWindow(window_);
+  }
+
+  // Empties the pools, unbinds what the device still holds and releases it: the references the
+  // device has left afterwards (0 when nothing else holds it).
+  ULONG ReleaseDevice() {
+    if (device_ == nullptr) return 0;
+    pools_.ReleaseAll();
+    for (DWORD stage = 0; stage < 8; ++stage) device_->SetTexture(stage, nullptr);
+    for (UINT stream = 0; stream < 16; ++stream) device_->SetStreamSource(stream, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    device_->SetVertexShader(D3DFVF_XYZ);
+    const ULONG left = device_->Release();
+    device_ = nullptr;
+    return left;
+  }
+
+  // Puts the device into the lost state and back as a display change does: the pool's dynamic
+  // buffers go, the device is reset with its own parameters and they are made again.
+  HRESULT Reset() {
+    if (device_ == nullptr) return E_FAIL;
+    for (DWORD stage = 0; stage < 8; ++stage) device_->SetTexture(stage, nullptr);
+    device_->SetStreamSource(0, nullptr, 0);
+    device_->SetIndices(nullptr, 0);
+    pools_.geometry.InvalidateDeviceObjects();
+    D3DPRESENT_PARAMETERS pp = present_;
+    const HRESULT hr = device_->Reset(&pp);
+    if (SUCCEEDED(hr)) pools_.geometry.RestoreDeviceObjects();
+    return hr;
   }
   TestDevice(const TestDevice&) = delete;
   TestDevice& operator=(const TestDevice&) = delete;
 
   IDirect3DDevice8* device() const { return device_; }
+  DevicePools& pools() { return pools_; }
+  const D3DPRESENT_PARAMETERS& presentParameters() const { return present_; }
   IDirect3D8* d3d() const { return d3d_; }
   HWND window() const { return window_; }
   D3DFORMAT format() const { return format_; }
@@ -111,6 +148,8 @@ class TestDevice {
   IDirect3D8* d3d_ = nullptr;
   IDirect3DDevice8* device_ = nullptr;
   D3DFORMAT format_ = D3DFMT_UNKNOWN;
+  D3DPRESENT_PARAMETERS present_ = {};
+  DevicePools pools_;
 };
 
 // Largest channel difference of two ARGB pixels, alpha ignored.
@@ -123,13 +162,4 @@ inline int ColourDistance(uint32_t a, uint32_t b) {
   return d;
 }
 
-}  // namespace testdevice
-
-namespace testdevice {
-// One device for the whole test program: the geometry pool and the texture store are
-// process-wide and keep the device they were given.
-inline TestDevice& Shared() {
-  static TestDevice* device = new TestDevice();
-  return *device;
-}
 }  // namespace testdevice

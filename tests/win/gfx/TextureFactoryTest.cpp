@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/TextureFactory.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 using testdevice::Fixture;
 

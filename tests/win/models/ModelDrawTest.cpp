@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gfx/GeometryPool.h"
+#include "gfx/DevicePools.h"
 #include "models/Model.h"
 #include "gfx/TextureStore.h"
 #include "tests/unit/models/ModelFiles.h"
@@ -41,21 +42,20 @@ class ModelDrawTest : public testing::Test {
  protected:
   void SetUp() override {
     device_ = new RecordingDevice;
-    GeometryPool::Instance().AttachDevice(device_);
-    TextureStore::Instance().Clear();
-    TextureStore::Instance().SetCreateFunction(&NamedCreate);
-    TextureStore::Instance().Init(nullptr, device_, D3DFMT_X8R8G8B8, nullptr);
+    pools_.geometry.AttachDevice(device_);
+    pools_.textures.SetCreateFunction(&NamedCreate);
+    pools_.textures.Init(nullptr, device_, D3DFMT_X8R8G8B8, nullptr);
     // The camera 50 units in front of the model, looking along +z.
     D3DMATRIX view = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 50, 1}}};
     device_->transforms[D3DTS_VIEW] = view;
     device_->transforms[D3DTS_WORLD] = D3DMATRIX{{{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 7, 8, 9, 1}}};
   }
   void TearDown() override {
-    TextureStore::Instance().Clear();
-    TextureStore::Instance().SetCreateFunction(nullptr);
+    pools_.ReleaseAll();
+    delete device_;
   }
   void Load(Model& m, const std::vector<uint8_t>& file) {
-    ASSERT_EQ(m.Load("test.emd", file.data(), file.size(), device_), kModelOk);
+    ASSERT_EQ(m.Load("test.emd", file.data(), file.size(), &pools_), kModelOk);
     m.LoadTextures(&NameAsPicture, nullptr);
     m.SetAnimationDistance(85);
     device_->calls.clear();
@@ -68,7 +68,8 @@ class ModelDrawTest : public testing::Test {
     }
     return out;
   }
-  RecordingDevice* device_ = nullptr;  // the pool keeps it (never released in the process)
+  RecordingDevice* device_ = nullptr;
+  DevicePools pools_;
 };
 
 std::string N(DWORD v) { return std::to_string(v); }

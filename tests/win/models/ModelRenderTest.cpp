@@ -11,7 +11,7 @@
 #include "models/Model.h"
 #include "gfx/TextureStore.h"
 #include "tests/unit/models/ModelFiles.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 #include "tests/win/models/LitScene.h"
 
 using testdevice::ColourDistance;
@@ -44,8 +44,8 @@ class ModelRenderTest : public testing::Test {
   void SetUp() override {
     dev_ = td_.device();
     if (dev_ == nullptr) GTEST_SKIP() << "no Direct3D 8 device";
-    GeometryPool::Instance().AttachDevice(dev_);
-    TextureStore::Instance().Init(td_.d3d(), dev_, td_.format(), td_.window());
+    testdevice::Shared().pools().geometry.AttachDevice(dev_);
+    testdevice::Shared().pools().textures.Init(td_.d3d(), dev_, td_.format(), td_.window());
     LitScene(dev_);
   }
   std::vector<uint32_t> Render(Model& m) {
@@ -65,7 +65,7 @@ class ModelRenderTest : public testing::Test {
 TEST_F(ModelRenderTest, ALitTexturedModelWhereItIsPlaced) {
   Model m;
   const std::vector<uint8_t> file = WriteEmd({"quad.bmp"}, {Quad()});
-  ASSERT_EQ(m.Load("quad.emd", file.data(), file.size(), dev_), kModelOk);
+  ASSERT_EQ(m.Load("quad.emd", file.data(), file.size(), &testdevice::Shared().pools()), kModelOk);
   m.LoadTextures(&QuadPicture, nullptr);
   ASSERT_GE(m.Material(0).textureHandle, 0);
   m.SetAnimationDistance(85);
@@ -99,7 +99,7 @@ TEST_F(ModelRenderTest, AnAnimatedModelMovesWithItsSkeletonAndStaysLit) {
   const std::vector<uint8_t> emd = WriteEmd({"quad.bmp"}, {body});
   const std::vector<uint8_t> esa = WriteEsa({{0, 200}}, {joint});
   Model m;
-  ASSERT_EQ(m.Load("fish.emd", emd.data(), emd.size(), dev_), kModelOk);
+  ASSERT_EQ(m.Load("fish.emd", emd.data(), emd.size(), &testdevice::Shared().pools()), kModelOk);
   ASSERT_TRUE(m.GetSkeleton().Load("fish.esa", esa.data(), esa.size()));
   m.LoadTextures(&QuadPicture, nullptr);
   m.SetAnimationDistance(85);

@@ -17,7 +17,7 @@
 #include "gfx/GeometryPool.h"
 #include "models/Model.h"
 #include "gfx/TextureStore.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 #include "tests/win/models/LitScene.h"
 
 using testdevice::ColourDistance;
@@ -48,14 +48,14 @@ class SceneModelsTest : public testing::Test {
     if (dev_ == nullptr) GTEST_SKIP() << "no Direct3D 8 device";
     view_ = openMediaResource(453);
     ASSERT_NE(view_.data, nullptr);
-    GeometryPool::Instance().AttachDevice(dev_);
-    TextureStore::Instance().Init(td_.d3d(), dev_, td_.format(), td_.window());
+    testdevice::Shared().pools().geometry.AttachDevice(dev_);
+    testdevice::Shared().pools().textures.Init(td_.d3d(), dev_, td_.format(), td_.window());
     testdevice::LitScene(dev_);
   }
   bool Load(Model& m, const std::string& emd) {
     std::vector<uint8_t> bytes;
     if (!extractEntry(view_, emd.c_str(), kArchivePassword, bytes)) return false;
-    if (m.Load(emd.c_str(), bytes.data(), bytes.size(), dev_) != kModelOk) return false;
+    if (m.Load(emd.c_str(), bytes.data(), bytes.size(), &testdevice::Shared().pools()) != kModelOk) return false;
     m.LoadTextures();
     std::string esa = emd.substr(0, emd.size() - 4) + ".ESA";
     if (extractEntry(view_, esa.c_str(), kArchivePassword, bytes)) {
@@ -101,7 +101,7 @@ TEST_F(SceneModelsTest, EveryModelLoadsWithItsTexturesAndAnimation) {
     for (int i = 0; i < m.MaterialCount(); ++i) {
       const int handle = m.Material(i).textureHandle;
       EXPECT_GE(handle, 0) << name << ": " << m.Material(i).texturePath;
-      const TextureEntry* e = TextureStore::Instance().Entry(handle);
+      const TextureEntry* e = testdevice::Shared().pools().textures.Entry(handle);
       EXPECT_TRUE(e != nullptr && e->loaded) << name << ": " << m.Material(i).texturePath;
     }
     if (m.GetSkeleton().IsLoaded()) {

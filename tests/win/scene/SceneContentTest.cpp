@@ -11,7 +11,7 @@
 #include "gfx/ScreenQuad.h"
 #include "scene/SeaSceneApp.h"
 #include "gfx/TextureStore.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 namespace {
 
@@ -38,16 +38,23 @@ struct SceneRun {
   int shots = 0;
 };
 
-// Gives the pool and the texture store the shared device.
-void AttachShared(testdevice::TestDevice& td) {
-  GeometryPool::Instance().AttachDevice(td.device());
-  TextureStore::Instance().Clear();
-  TextureStore::Instance().Init(td.d3d(), td.device(), td.format(), nullptr);
+// What the shell does at shutdown before it releases the device: nothing bound, the pictures
+// and the buffers of the pools released.
+void UnbindAndRelease(IDirect3DDevice8* device, DevicePools& pools) {
+  for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
+  device->SetStreamSource(0, nullptr, 0);
+  device->SetIndices(nullptr, 0);
+  device->SetVertexShader(kMeshVertexFormat);
+  device->SetPixelShader(0);
+  pools.ReleaseAll();
 }
 
-// A scene on the device with these settings, its objects not yet created.
+// A scene on the device with these settings and pools of its own, its objects not yet created.
 std::unique_ptr<SeaSceneApp> SceneOn(IDirect3DDevice8* device, const SceneSettings& settings) {
+  testdevice::TestDevice& td = testdevice::Shared();
   auto app = std::make_unique<SeaSceneApp>();
+  app->pools = std::make_unique<DevicePools>();
+  app->pools->Attach(td.d3d(), device, td.format(), nullptr);
   app->SetNames();
   app->sceneSettings = settings;
   // No clock: this program has no glyphs (and no overlay quad) to draw it with.
@@ -63,7 +70,6 @@ SceneRun RunScene(const std::vector<uint8_t>& archive, bool useArchive = true) {
   IDirect3DDevice8* device = td.device();
   SceneRun out;
   if (!device) return out;
-  AttachShared(td);
   auto app = SceneOn(device, SceneSettings{1, 1, 1});
   if (useArchive) app->sceneArchive = {archive.data(), archive.size()};
   else app->sceneArchive = {reinterpret_cast<const uint8_t*>("not an archive"), 14};
@@ -80,8 +86,8 @@ SceneRun RunScene(const std::vector<uint8_t>& archive, bool useArchive = true) {
   out.instanceCount = app->map.instanceCount();
   out.shots = app->shots.list.count;
   app->DeleteSceneObjects();
+  UnbindAndRelease(device, *app->pools);
   app->device = nullptr;
-  TextureStore::Instance().ReleaseAll();
   return out;
 }
 
@@ -171,24 +177,12 @@ ULONG References(IDirect3DDevice8* device) {
   return device->Release();
 }
 
-// What the shell does at shutdown before it releases the device: nothing bound, the pictures
-// and the buffers of the pool released.
-void UnbindAndReleaseShared(IDirect3DDevice8* device) {
-  for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
-  device->SetStreamSource(0, nullptr, 0);
-  device->SetIndices(nullptr, 0);
-  device->SetVertexShader(kMeshVertexFormat);
-  device->SetPixelShader(0);
-  TextureStore::Instance().ReleaseAll();
-  GeometryPool::Instance().ReleaseAll();
-}
 
 TEST(SceneContent, DeletingTheSceneObjectsGivesBackEveryDeviceReference) {
   testdevice::TestDevice& td = testdevice::Shared();
   IDirect3DDevice8* device = td.device();
   ASSERT_NE(device, nullptr);
-  AttachShared(td);
-  UnbindAndReleaseShared(device);
+  UnbindAndRelease(device, td.pools());
   const ULONG before = References(device);
 
   // The whole scene with the shader sea and the distortion: every kind of device object.
@@ -223,8 +217,75 @@ TEST(SceneContent, DeletingTheSceneObjectsGivesBackEveryDeviceReference) {
 
   app->DeleteSceneObjects();
   app->DeleteSceneObjects();  // a second call finds nothing left to release
+  UnbindAndRelease(device, *app->pools);
   app->device = nullptr;
-  UnbindAndReleaseShared(device);
+  EXPECT_EQ(References(device), before);
+}
+
+}  // namespace
+
+namespace {
+
+// A Reset loses everything in the default pool and every device state. The scene gives back
+// its render targets and the pool its dynamic buffers before it, makes them again after it and
+// sets its states again: the same moment of the scene then draws the same picture, and at the
+// end the scene gives back every reference it took.
+TEST(SceneContent, AResetDeviceDrawsTheSameFrameAgain) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  IDirect3DDevice8* device = td.device();
+  ASSERT_NE(device, nullptr);
+  UnbindAndRelease(device, td.pools());
+  const ULONG before = References(device);
+
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  scenecontent::Entries entries = scenecontent::Scene({{"Texture\\ground03.jpg", picture},
+                                                       {"Texture\\Sun.jpg", picture},
+                                                       {"Texture\\rock.jpg", picture}});
+  const std::vector<uint8_t> archive = scenecontent::Pack(entries);
+  // The distortion and the fade: render targets and depth surfaces of their own.
+  auto app = SceneOn(device, SceneSettings{1, 3, 1});
+  app->sceneArchive = {archive.data(), archive.size()};
+  app->presentParams = td.presentParameters();
+  using Format = decltype(app->catalog.selection.format);
+  app->catalog.selection.format = static_cast<Format>(td.format());
+  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+  app->InitDeviceState(device);
+  ASSERT_EQ(app->CreateSceneObjects(device), 0);
+  ASSERT_EQ(app->LoadSceneTextures(device), 0);
+  ASSERT_TRUE(app->distortion.Enabled());
+  ASSERT_TRUE(app->fade.Valid());
+  for (int i = 0; i < 6; ++i) {
+    app->FrameMove(device, 40.0f);
+    app->Render(device);
+  }
+  // The view matrix is set by the frame update: one that moves nothing sets it again.
+  app->FrameMove(device, 0.0f);
+  app->Render(device);
+  const std::vector<uint32_t> frame = td.ReadBackBuffer();
+
+  // Wine refuses the Reset while anything of the default pool is left.
+  ASSERT_EQ(app->ResetDevice(), D3D_OK);
+  EXPECT_TRUE(app->distortion.Enabled());
+  EXPECT_TRUE(app->fade.Valid());
+  DWORD fogEnd = 0;
+  device->GetRenderState(D3DRS_FOGEND, &fogEnd);
+  EXPECT_EQ(fogEnd, 0x43160000u) << "the scene's states are set again (fog ends at 150)";
+  app->FrameMove(device, 0.0f);
+  app->Render(device);
+  const std::vector<uint32_t> again = td.ReadBackBuffer();
+  ASSERT_EQ(again.size(), frame.size());
+  int differing = 0;
+  for (size_t i = 0; i < frame.size(); ++i) differing += testdevice::ColourDistance(frame[i], again[i]) > 8;
+  EXPECT_LT(differing, static_cast<int>(frame.size() / 100)) << "the frame after the Reset is another picture";
+
+  // The scene goes on drawing.
+  app->FrameMove(device, 40.0f);
+  app->Render(device);
+  EXPECT_GT(LowerHalfDrawn({td.ReadBackBuffer()}), 0.2);
+
+  app->DeleteSceneObjects();
+  UnbindAndRelease(device, *app->pools);
+  app->device = nullptr;
   EXPECT_EQ(References(device), before);
 }
 

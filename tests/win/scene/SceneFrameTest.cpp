@@ -57,21 +57,20 @@ class SceneFrameTest : public testing::Test {
  protected:
   void SetUp() override {
     device_ = new SceneRecordingDevice;
-    GeometryPool::Instance().AttachDevice(device_);
-    TextureStore::Instance().Clear();
-    TextureStore::Instance().SetCreateFunction(&NamedCreate);
-    TextureStore::Instance().Init(nullptr, device_, D3DFMT_X8R8G8B8, nullptr);
     app_ = std::make_unique<SeaSceneApp>();
+    app_->pools = std::make_unique<DevicePools>();
+    app_->pools->geometry.AttachDevice(device_);
+    app_->pools->textures.SetCreateFunction(&NamedCreate);
+    app_->pools->textures.Init(nullptr, device_, D3DFMT_X8R8G8B8, nullptr);
     app_->SetNames();
     app_->sceneSettings = SceneSettings{1, 3, 1};
     app_->device = device_;
   }
   void TearDown() override {
     app_->DeleteSceneObjects();
+    app_->pools->ReleaseAll();
     app_->device = nullptr;
     app_.reset();
-    TextureStore::Instance().Clear();
-    TextureStore::Instance().SetCreateFunction(nullptr);
   }
   void Load(const scenecontent::Entries& entries) {
     archive_ = scenecontent::Pack(entries);
@@ -97,7 +96,7 @@ TEST_F(SceneFrameTest, InitDeviceStateSetsTheFixedStatesLightMaterialAndProjecti
   using D = SceneRecordingDevice;
   ExpectInOrder(device_->calls,
                 {D::RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D::RS(D3DRS_DESTBLEND, D3DBLEND_ONE),
-                 D::TSS(1, D3DTSS_TEXCOORDINDEX, 0), D::RS(D3DRS_FOGSTART, Bits(0.0f)),
+                 D::TSS(1, D3DTSS_TEXCOORDINDEX, 0), D::RS(D3DRS_FOGSTART, Bits(kSceneFogStart)),
                  D::RS(D3DRS_FOGEND, Bits(150.0f)), D::RS(D3DRS_FOGVERTEXMODE, D3DFOG_NONE),
                  D::RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), D::RS(D3DRS_FOGCOLOR, 0xFF0F88C8),
                  D::TSS(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), D::TSS(1, D3DTSS_COLORARG2, D3DTA_CURRENT),
@@ -196,7 +195,7 @@ TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
       D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), "EndScene", "Present"});
   // The glare's buffer was rewritten once, discarding the last frame's contents.
   auto* glare = static_cast<testdevice::MemoryVertexBuffer*>(
-      GeometryPool::Instance().VertexBuffer(app_->glareBuffer));
+      app_->pools->geometry.VertexBuffer(app_->glareBuffer));
   ASSERT_NE(glare, nullptr);
   size_t glareLocks = 0;
   for (const std::string& l : device_->locks) glareLocks += l.rfind("Lock " + glare->name() + " ", 0) == 0;

@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
   const double extractAll = Now() - t0;
 
   CountingDevice device(td.device());
-  GeometryPool::Instance().AttachDevice(&device);
-  TextureStore::Instance().Init(td.d3d(), &device, td.format(), nullptr);
   auto app = std::make_unique<SeaSceneApp>();
+  app->pools = std::make_unique<DevicePools>();
+  app->pools->Attach(td.d3d(), &device, td.format(), nullptr);
   app->SetNames();
   app->sceneSettings = SceneSettings{1, level, 1};
   app->device = &device;
@@ -178,7 +178,7 @@ int main(int argc, char** argv) {
               tMove / frames * 1e3, tGlare / frames * 1e3, tBottom / frames * 1e3,
               tMap / frames * 1e3, tPresent / frames * 1e3);
   app->DeleteSceneObjects();
+  app->pools->ReleaseAll();
   app->device = nullptr;
-  TextureStore::Instance().ReleaseAll();
   return 0;
 }

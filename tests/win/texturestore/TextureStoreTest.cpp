@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "gfx/TextureStore.h"
-#include "tests/win/gfx/TestDevice.h"
+#include "tests/win/gfx/SharedDevice.h"
 
 using testdevice::Fixture;
 
@@ -77,7 +77,7 @@ class TextureStoreTest : public ::testing::Test {
     store().SetCreateFunction(nullptr);
     store().Clear();
   }
-  static TextureStore& store() { return TextureStore::Instance(); }
+  static TextureStore& store() { return testdevice::Shared().pools().textures; }
   int LoadFixture(const char* file, const char* name) {
     const std::vector<uint8_t> bytes = Fixture(file);
     return store().Load(bytes.data(), static_cast<UINT>(bytes.size()), name);
@@ -237,7 +237,7 @@ TEST_F(TextureStoreTest, ReleaseAllKeepsNamesAndLimitsHold) {
 }
 
 TEST(TextureStoreNoDevice, EverythingWaitsForInit) {
-  TextureStore& store = TextureStore::Instance();
+  TextureStore& store = testdevice::Shared().pools().textures;
   store.Clear();
   const std::vector<uint8_t> bytes = Fixture("quad.jpg");
   EXPECT_EQ(store.Load(bytes.data(), static_cast<UINT>(bytes.size()), "x"), -1);
