@@ -2,6 +2,7 @@
 
 #include "resources/DialogIds.h"
 #include "scene/SeaSceneApp.h"
+#include "shell/SettingsDialog.h"
 #include "text/LanguageTable.h"
 
 // The scene's three controls of the configuration dialog: the underwater effect, the complex
@@ -10,7 +11,8 @@
 void SeaSceneApp::InitSceneDialogControls(HWND dialog) {
   OceanShadersSupported();
 
-  CheckDlgButton(dialog, IDC_UNDERWATER, sceneSettings.UEFF != 0 ? BST_CHECKED : BST_UNCHECKED);
+  // The underwater effect's box.
+  showSettingsInDialog(dialog, sceneSettingsTable(), sceneSettings);
 
   HWND detail = GetDlgItem(dialog, IDC_DETAIL_LIST);
   SendMessageA(detail, CB_RESETCONTENT, 0, 0);
@@ -33,10 +35,7 @@ void SeaSceneApp::InitSceneDialogControls(HWND dialog) {
 INT_PTR SeaSceneApp::SceneDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message != WM_COMMAND) return 0;
   const int control = LOWORD(wParam);
-  if (control == IDC_UNDERWATER) {
-    sceneSettings.UEFF = sceneSettings.UEFF != 0 ? 0 : 1;
-    CheckDlgButton(dialog, IDC_UNDERWATER, sceneSettings.UEFF != 0 ? BST_CHECKED : BST_UNCHECKED);
-  }
+  toggleSettingOfControl(dialog, control, sceneSettingsTable(), sceneSettings);
   if (control == IDC_COMPLEX_SEA) {
     sceneSettings.SFRender = sceneSettings.SFRender == 1 ? 2 : 1;
     CheckDlgButton(dialog, IDC_COMPLEX_SEA, sceneSettings.SFRender == 2 ? BST_CHECKED : BST_UNCHECKED);

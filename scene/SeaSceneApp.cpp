@@ -39,7 +39,7 @@ void ReportShot(const char* what, const Shot* shot) {
 
 }  // namespace
 
-SeaSceneApp::SeaSceneApp() {
+SeaSceneApp::SeaSceneApp() : SaverApp({DefaultsRecord(sceneSettingsTable(), sceneDefaults())}) {
   // The glare's stored quad, in strip order.
   const float corners[4][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, -1, 1, 1}, {1, 1, 1, 0}};
   for (int i = 0; i < 4; ++i) {
@@ -67,30 +67,13 @@ void SeaSceneApp::SetNames() {
 }
 
 void SeaSceneApp::ReadSceneSettings() {
-  sceneSettings = sceneDefaults();
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_READ, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  RegistryValueStore store(key);
-  readSceneSettings(store, sceneSettings);
-  RegCloseKey(key);
+  restoreDefaults(sceneSettingsTable(), sceneDefaults(), sceneSettings);
+  ReadStoredSceneSettings(sceneSettings);
 }
 
-void SeaSceneApp::WriteSceneSettings() {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS) {
-    return;
-  }
-  RegistryValueStore store(key);
-  writeSceneSettings(store, sceneSettings);
-  RegFlushKey(key);
-  RegCloseKey(key);
-}
+void SeaSceneApp::WriteSceneSettings() { WriteStoredSceneSettings(sceneSettings); }
 
-void SeaSceneApp::RestoreSceneDefaults() { sceneSettings = sceneDefaults(); }
+void SeaSceneApp::RestoreSceneDefaults() { restoreDefaults(sceneSettingsTable(), sceneDefaults(), sceneSettings); }
 
 bool SeaSceneApp::OceanShadersSupported() {
   bool supported = false;

@@ -5,15 +5,12 @@
 
 #include "models/ParticleSystem.h"
 #include "base/Angles.h"
+#include "scene/SceneSettings.h"
 
 namespace underwater {
 
-namespace {
-int Clamp(int detail) { return detail < 1 ? 1 : (detail > 3 ? 3 : detail); }
-}  // namespace
-
-int PlanktonCapacity(int detail) { return 300 * Clamp(detail) + 300; }
-int RayCount(int detail) { return 10 * Clamp(detail); }
+int PlanktonCapacity(int detail) { return detailLevelValues(detail).particleCapacity; }
+int RayCount(int detail) { return detailLevelValues(detail).rayCount; }
 
 void FillPlankton(ParticleSystem& plankton, bool initial, const RandomSource& random) {
   auto r = [&random]() {

@@ -7,7 +7,8 @@ class ParticleSystem;
 
 namespace underwater {
 
-// Detail level 1, 2, 3 ("min", "average", "max"); other values count as the nearest.
+// Detail level 1, 2, 3 ("min", "average", "max"); other values count as the nearest. Both come
+// from the detail-level table (detailLevelValues, scene/SceneSettings.h).
 int PlanktonCapacity(int detail);  // 600, 900, 1200
 int RayCount(int detail);          // 10, 20, 30
 

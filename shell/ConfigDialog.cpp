@@ -7,6 +7,7 @@
 #include "resources/DialogIds.h"
 #include "shell/ConfigDialogRules.h"
 #include "shell/SaverApp.h"
+#include "shell/SettingsDialog.h"
 #include "shell/SettingsStore.h"
 #include "shell/DefaultSettings.h"
 #include "text/DialogTexts.h"
@@ -51,18 +52,12 @@ void enable(HWND dialog, int control, bool on) {
   if (HWND w = GetDlgItem(dialog, control)) EnableWindow(w, on ? TRUE : FALSE);
 }
 
-// Flips a boolean setting and sets its box's check mark to the new value.
-void toggle(HWND dialog, int control, int32_t& field) {
-  field = field != 0 ? 0 : 1;
-  setCheck(dialog, control, field != 0);
-}
-
-void enableClockStyle(HWND dialog, const SaverSettings& s) {
+// The controls whose use depends on the settings: the clock style on the clock, the volume on
+// music or effects, the mode list on the desktop's mode.
+void enableDependentControls(HWND dialog, const SaverSettings& s) {
   enable(dialog, IDC_CLOCK_24H, ClockStyleEnabled(s));
   enable(dialog, IDC_CLOCK_12H, ClockStyleEnabled(s));
-}
-
-void enableVolume(HWND dialog, const SaverSettings& s) {
+  enable(dialog, IDC_MODE_LIST, ModeListEnabled(s));
   enable(dialog, IDC_VOLUME_LABEL, VolumeControlsEnabled(s));
   enable(dialog, IDC_VOLUME, VolumeControlsEnabled(s));
 }
@@ -76,13 +71,7 @@ bool chosenItemData(LPARAM list, LRESULT& data) {
   return true;
 }
 
-LRESULT trackbarPosition(HWND dialog, int control) {
-  return SendDlgItemMessageA(dialog, control, TBM_GETPOS, 0, 0);
-}
-
-void setTrackbar(HWND dialog, int control, int low, int high, int position, int page) {
-  SendDlgItemMessageA(dialog, control, TBM_SETRANGE, TRUE, MAKELPARAM(low, high));
-  SendDlgItemMessageA(dialog, control, TBM_SETPOS, TRUE, position);
+void setTrackbarPage(HWND dialog, int control, int page) {
   SendDlgItemMessageA(dialog, control, TBM_SETPAGESIZE, 0, page);
 }
 
@@ -164,33 +153,25 @@ void SaverApp::SetGammaLabel(HWND dialog) {
 void SaverApp::SetShellDialogControls(HWND dialog) {
   SetConfigDialogTexts(dialog);
 
-  setCheck(dialog, IDC_SHOW_FPS, settings.ShowFPS != 0);
-  setCheck(dialog, IDC_SHOW_TIME, settings.ShowTime != 0);
+  // The check boxes and trackbars of one value each; the two radio buttons of the clock style.
+  showSettingsInDialog(dialog, saverSettingsTable(), settings);
+  setTrackbarPage(dialog, IDC_GAMMA, 1);
+  setTrackbarPage(dialog, IDC_VOLUME, 10);
   setCheck(dialog, IDC_CLOCK_24H, settings.DigClock_24H != 0);
   setCheck(dialog, IDC_CLOCK_12H, settings.DigClock_24H == 0);
-  enableClockStyle(dialog, settings);
-  setCheck(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove != 0);
-
-  setTrackbar(dialog, IDC_GAMMA, 10, 200, settings.GmCntrl, 1);
   SetGammaLabel(dialog);
 
-  setCheck(dialog, IDC_SFX, settings.SFX != 0);
+  // The box shows the stored value; a scene without effects turns them off.
   if (!sfxOffered) {
     settings.SFX = 0;
     ShowWindow(GetDlgItem(dialog, IDC_SFX), SW_HIDE);
   }
-
-  setCheck(dialog, IDC_MUSIC, settings.Music != 0);
-  setCheck(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings != 0);
-  enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
-
-  setTrackbar(dialog, IDC_VOLUME, 1, 100, settings.MusicVolume, 10);
-  enableVolume(dialog, settings);
+  enableDependentControls(dialog, settings);
 }
 
 void SaverApp::RestoreDefaults(HWND dialog) {
   RestoreSceneDefaults();
-  settings = defaultSettings;
+  restoreDefaults(saverSettingsTable(), defaultSettings, settings);
   SelectModeIntoSettings(dialog);
   InitSceneDialogControls(dialog);
   SetShellDialogControls(dialog);
@@ -221,8 +202,7 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
       // Every code that can follow a move of either trackbar (line and page steps, Home/End,
       // drags and their end), so what is stored is always what the trackbars show.
       if (TrackbarCodeTakesPosition(LOWORD(wParam))) {
-        settings.MusicVolume = static_cast<int32_t>(trackbarPosition(dialog, IDC_VOLUME));
-        settings.GmCntrl = GammaOfPosition(trackbarPosition(dialog, IDC_GAMMA));
+        takeTrackbarPositions(dialog, saverSettingsTable(), settings);
         SetGammaLabel(dialog);
       }
       break;
@@ -230,34 +210,17 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
     case WM_COMMAND: {
       const int control = LOWORD(wParam);
       const int code = HIWORD(wParam);
+      // A check box of one value flips it; the controls that depend on it follow.
+      if (toggleSettingOfControl(dialog, control, saverSettingsTable(), settings)) {
+        enableDependentControls(dialog, settings);
+        break;
+      }
       switch (control) {
-        case IDC_SHOW_FPS:
-          toggle(dialog, IDC_SHOW_FPS, settings.ShowFPS);
-          break;
-        case IDC_SHOW_TIME:
-          toggle(dialog, IDC_SHOW_TIME, settings.ShowTime);
-          enableClockStyle(dialog, settings);
-          break;
         case IDC_CLOCK_24H:
           settings.DigClock_24H = 1;
           break;
         case IDC_CLOCK_12H:
           settings.DigClock_24H = 0;
-          break;
-        case IDC_EXIT_ON_MOVE:
-          toggle(dialog, IDC_EXIT_ON_MOVE, settings.ExitOnMouseMove);
-          break;
-        case IDC_SFX:
-          toggle(dialog, IDC_SFX, settings.SFX);
-          enableVolume(dialog, settings);
-          break;
-        case IDC_MUSIC:
-          toggle(dialog, IDC_MUSIC, settings.Music);
-          enableVolume(dialog, settings);
-          break;
-        case IDC_USE_DESKTOP:
-          toggle(dialog, IDC_USE_DESKTOP, settings.UseDesktopSettings);
-          enable(dialog, IDC_MODE_LIST, ModeListEnabled(settings));
           break;
         case IDC_ABOUT:
           ShowAboutBox();

@@ -17,14 +17,14 @@ void showDefaultsMessage(const std::string& text, const std::string& caption) {
 
 }  // namespace
 
-void applyDefaultSettings(SaverSettings& defaults, SceneSettings& sceneDefaults) {
+void applyDefaultSettings(SaverSettings& defaults, const std::vector<DefaultsRecord>& sceneDefaults) {
   const ResourceData text = findResourceData(IDR_DEFAULT_SETTINGS, RT_VELLMAR_CUSTOM);
   if (!text.found()) return;
   applyDefaultSettingsText(text.data, text.size, defaults, sceneDefaults);
 }
 
 void applyDefaultSettingsText(const uint8_t* text, size_t size, SaverSettings& defaults,
-                              SceneSettings& sceneDefaults) {
+                              const std::vector<DefaultsRecord>& sceneDefaults) {
   DefaultSettingsFile file(showDefaultsMessage);
   file.parseDefaults(text, size);
   applyDefaultsFromFile(file, defaults, sceneDefaults, keptWebSiteUrl());

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "gfx/Matrix.h"
-#include "scene/SceneSettings.h"
 #include "shell/LoadingScreen.h"
 #include "shell/Overlay.h"
 #include "shell/SettingsStore.h"
@@ -17,12 +16,14 @@
 
 SaverApp* g_saverApp = nullptr;
 
-SaverApp::SaverApp() {
+SaverApp::SaverApp() : SaverApp(std::vector<DefaultsRecord>{}) {}
+
+SaverApp::SaverApp(const std::vector<DefaultsRecord>& sceneDefaults) {
   catalog.Reset();
   // The logger starts enabled and closed (its own constructor).
   // The factory defaults come from the default-settings text; the record is kept for
   // "Restore Defaults" and is the starting point of the live settings.
-  applyDefaultSettings(defaultSettings, sceneDefaults());
+  applyDefaultSettings(defaultSettings, sceneDefaults);
   settings = defaultSettings;
   g_saverApp = this;
   previewBitmap = nullptr;

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gfx/DevicePools.h"
 #include "shell/AdapterCatalog.h"
 #include "shell/CommandLine.h"
 #include "shell/D3D8Compat.h"
+#include "shell/DefaultSettings.h"
 #include "shell/Logger.h"
 #include "shell/Monitors.h"
 #include "shell/SaverSettings.h"
@@ -36,6 +38,9 @@ extern SaverApp* g_saverApp;
 class SaverApp {
  public:
   SaverApp();
+  // A scene hands in its records of factory defaults with their tables: the default-settings
+  // text fills them, in the given order, before the shell's own (applyDefaultsFromFile).
+  explicit SaverApp(const std::vector<DefaultsRecord>& sceneDefaults);
   virtual ~SaverApp();
   SaverApp(const SaverApp&) = delete;
   SaverApp& operator=(const SaverApp&) = delete;

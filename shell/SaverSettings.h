@@ -1,7 +1,9 @@
 #pragma once
 // The user settings shared by every scene of the framework, with their built-in values
-// (what the record holds before the default-settings text is applied).
+// (what the record holds before the default-settings text is applied), and their table.
 #include <cstdint>
+
+#include "shell/SettingsTable.h"
 
 struct SaverSettings {
   int32_t ShowFPS = 0;
@@ -18,3 +20,6 @@ struct SaverSettings {
   uint8_t DigClock_24H = 0;
   uint8_t GmCntrl = 100;
 };
+
+// One row per stored value of the record (shell/SaverSettings.cpp gives the orders).
+const SettingsTable<SaverSettings>& saverSettingsTable();

@@ -18,24 +18,27 @@ void RegistryValueStore::setValue(const char* name, uint32_t value) {
   RegSetValueExA(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof(v));
 }
 
+SettingsKey::SettingsKey(Access access) : access_(access) {
+  error_ = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           access == Read ? KEY_READ : KEY_WRITE, nullptr, &key_, nullptr);
+  if (error_ != ERROR_SUCCESS) key_ = nullptr;
+  store_ = RegistryValueStore(key_);
+}
+
+SettingsKey::~SettingsKey() {
+  if (!key_) return;
+  if (access_ == Write) RegFlushKey(key_);
+  RegCloseKey(key_);
+}
+
 LONG ReadSettings(SaverSettings& settings) {
-  HKEY key = nullptr;
-  const LONG rc = RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ, nullptr, &key, nullptr);
-  if (rc != ERROR_SUCCESS) return rc;
-  RegistryValueStore store(key);
-  readSaverSettings(store, settings);
-  RegCloseKey(key);
+  SettingsKey key(SettingsKey::Read);
+  if (!key.isOpen()) return key.error();
+  readSaverSettings(key.values(), settings);
   return 0;
 }
 
 void WriteSettings(const SaverSettings& settings) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, kSettingsKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
-                      nullptr, &key, nullptr) != ERROR_SUCCESS)
-    return;
-  RegistryValueStore store(key);
-  writeSaverSettings(store, settings);
-  RegFlushKey(key);
-  RegCloseKey(key);
+  SettingsKey key(SettingsKey::Write);
+  if (key.isOpen()) writeSaverSettings(key.values(), settings);
 }

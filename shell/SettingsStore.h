@@ -22,6 +22,30 @@ class RegistryValueStore : public SettingsValueStore {
   HKEY key_;
 };
 
+// The saver's key, opened for reading or for writing (created when missing) for the length of
+// a scope: every read and write of stored settings, the shell's and the scene's, goes through
+// one. A key opened for writing is flushed before it is closed.
+class SettingsKey {
+ public:
+  enum Access { Read, Write };
+  explicit SettingsKey(Access access);
+  ~SettingsKey();
+  SettingsKey(const SettingsKey&) = delete;
+  SettingsKey& operator=(const SettingsKey&) = delete;
+
+  // 0 (ERROR_SUCCESS) when the key is open, else the error of opening it.
+  LONG error() const { return error_; }
+  bool isOpen() const { return error_ == ERROR_SUCCESS; }
+  // The key's values; only while it is open.
+  SettingsValueStore& values() { return store_; }
+
+ private:
+  Access access_;
+  HKEY key_ = nullptr;
+  LONG error_ = ERROR_SUCCESS;
+  RegistryValueStore store_{nullptr};
+};
+
 // Opens the key for reading (creating it when missing) and reads the stored values over the
 // record. Returns 0, or the error of opening the key with the record left as it was.
 LONG ReadSettings(SaverSettings& settings);

@@ -4,57 +4,54 @@
 // as the executable carries it, and the application object's construction.
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+#include <set>
+#include <string>
+
 #include "scene/SceneSettings.h"
 #include "shell/SaverSettings.h"
+#include "tests/common/SettingsExpect.h"
 
 namespace shipped {
 
-inline SaverSettings SaverDefaults() {
-  SaverSettings s;
-  s.ShowFPS = 0;
-  s.ExitOnMouseMove = 0;
-  s.ShowTime = 1;
-  s.Music = 1;
-  s.SFX = 1;
-  s.MusicVolume = 50;
-  s.Width = 800;
-  s.Height = 600;
-  s.BitCount = 32;
-  s.FSAA = 0;
-  s.UseDesktopSettings = 1;
-  s.DigClock_24H = 0;
-  s.GmCntrl = 100;
-  return s;
+// The shipped default of each stored value, by its registry name.
+struct Value {
+  const char* name;
+  int32_t value;
+};
+
+constexpr Value kSaverValues[] = {
+    {"ShowFPS", 0},  {"ExitOnMouseMove", 0}, {"ShowTime", 1}, {"Music", 1},  {"SFX", 1},
+    {"MusicVolume", 50}, {"Width", 800},     {"Height", 600}, {"BitCount", 32}, {"FSAA", 0},
+    {"UseDesktopSettings", 1}, {"DigClock_24H", 0}, {"GmCntrl", 100},
+};
+
+constexpr Value kSceneValues[] = {{"UEFF", 1}, {"GrLevel", 1}, {"SFRender", 1}};
+
+// A record holding the given values, one for each row of the table (the table and the list
+// must name the same values).
+template <class Record, size_t N>
+Record RecordOf(const SettingsTable<Record>& table, const Value (&values)[N]) {
+  EXPECT_EQ(table.count, N) << "a shipped value for every row";
+  std::set<std::string> named;
+  Record record;
+  for (const Value& v : values) {
+    EXPECT_TRUE(named.insert(v.name).second) << v.name << " twice";
+    const SettingRow<Record>* row = table.find(v.name);
+    EXPECT_NE(row, nullptr) << v.name;
+    if (row) row->field.set(record, v.value);
+  }
+  return record;
 }
 
-inline SceneSettings SceneDefaults() {
-  SceneSettings s;
-  s.UEFF = 1;
-  s.GrLevel = 1;
-  s.SFRender = 1;
-  return s;
-}
+inline SaverSettings SaverDefaults() { return RecordOf(saverSettingsTable(), kSaverValues); }
+inline SceneSettings SceneDefaults() { return RecordOf(sceneSettingsTable(), kSceneValues); }
 
-// Every field of the two records equals the shipped default.
+// Every stored value of the two records equals the shipped default.
 inline void ExpectDefaults(const SaverSettings& s, const SceneSettings& scene) {
-  const SaverSettings d = SaverDefaults();
-  EXPECT_EQ(s.ShowFPS, d.ShowFPS);
-  EXPECT_EQ(s.ExitOnMouseMove, d.ExitOnMouseMove);
-  EXPECT_EQ(s.ShowTime, d.ShowTime);
-  EXPECT_EQ(s.Music, d.Music);
-  EXPECT_EQ(s.SFX, d.SFX);
-  EXPECT_EQ(s.MusicVolume, d.MusicVolume);
-  EXPECT_EQ(s.Width, d.Width);
-  EXPECT_EQ(s.Height, d.Height);
-  EXPECT_EQ(s.BitCount, d.BitCount);
-  EXPECT_EQ(s.FSAA, d.FSAA);
-  EXPECT_EQ(s.UseDesktopSettings, d.UseDesktopSettings);
-  EXPECT_EQ(s.DigClock_24H, d.DigClock_24H);
-  EXPECT_EQ(s.GmCntrl, d.GmCntrl);
-  const SceneSettings ds = SceneDefaults();
-  EXPECT_EQ(scene.UEFF, ds.UEFF);
-  EXPECT_EQ(scene.GrLevel, ds.GrLevel);
-  EXPECT_EQ(scene.SFRender, ds.SFRender);
+  ExpectSameSettings(saverSettingsTable(), s, SaverDefaults());
+  ExpectSameSettings(sceneSettingsTable(), scene, SceneDefaults());
 }
 
 }  // namespace shipped

@@ -4,19 +4,26 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "shell/SettingsRules.h"
+#include "tests/common/SettingsExpect.h"
 
 namespace {
 
 class MapStore : public SettingsValueStore {
  public:
   std::map<std::string, uint32_t> values;
+  std::vector<std::string> calls;  // every name asked or written, in order
   uint32_t queryValue(const char* name) override {
+    calls.push_back(name);
     auto it = values.find(name);
     return it == values.end() ? 0 : it->second;
   }
-  void setValue(const char* name, uint32_t value) override { values[name] = value; }
+  void setValue(const char* name, uint32_t value) override {
+    calls.push_back(name);
+    values[name] = value;
+  }
 };
 
 }  // namespace
@@ -74,4 +81,16 @@ TEST(SceneSettings, DetailLevelValues) {
     EXPECT_EQ(v.rayCount, c.rays);
     EXPECT_EQ(v.particleCapacity, c.particles);
   }
+}
+
+TEST(SceneSettings, ReadAndWrittenInTheirOrderEachRowWithAFieldOfItsOwn) {
+  ExpectRowsOfTheirOwn(sceneSettingsTable());
+  const std::vector<std::string> order = {"UEFF", "GrLevel", "SFRender"};
+  MapStore store;
+  SceneSettings s;
+  readSceneSettings(store, s);
+  EXPECT_EQ(store.calls, order);
+  store.calls.clear();
+  writeSceneSettings(store, s);
+  EXPECT_EQ(store.calls, order);
 }

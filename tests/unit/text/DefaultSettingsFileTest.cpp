@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "scene/SceneSettings.h"
 #include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 
@@ -150,7 +151,7 @@ TEST(ApplyDefaults, FillsEveryRecordFromItsKey) {
   s.SFX = 7;
   SceneSettings scene;
   std::string url;
-  applyDefaultsFromFile(p.file, s, scene, url);
+  applyDefaultsFromFile(p.file, s, {{sceneSettingsTable(), scene}}, url);
   EXPECT_TRUE(p.messages.empty());
   EXPECT_EQ(url, "http://example.test/page");
   EXPECT_EQ(scene.GrLevel, 2);
@@ -176,7 +177,7 @@ TEST(ApplyDefaults, MissingKeysKeepTheBuiltInValuesAndAreReportedInOrder) {
   SaverSettings s;
   SceneSettings scene;
   std::string url = "kept";
-  applyDefaultsFromFile(p.file, s, scene, url);
+  applyDefaultsFromFile(p.file, s, {{sceneSettingsTable(), scene}}, url);
   const SaverSettings builtIn;
   const SceneSettings sceneBuiltIn;
   EXPECT_EQ(url, "kept");

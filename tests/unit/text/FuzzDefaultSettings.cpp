@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scene/SceneSettings.h"
 #include "shell/DefaultSettings.h"
 #include "text/DefaultSettingsFile.h"
 
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SaverSettings s;
   SceneSettings scene;
   std::string url;
-  applyDefaultsFromFile(file, s, scene, url);
+  applyDefaultsFromFile(file, s, {{sceneSettingsTable(), scene}}, url);
   for (size_t i = 0; i < file.pairCount(); ++i) {
     const auto& p = file.pair(i);
     for (char c : p.key + p.value)

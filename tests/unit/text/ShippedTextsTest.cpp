@@ -167,7 +167,7 @@ TEST(ShippedDefaultsText, EveryKeyIsPresentAndGivesTheDefaultColumn) {
   SaverSettings s;      // built-in values, as the application object starts
   SceneSettings scene;  // likewise
   std::string url;
-  applyDefaultsFromFile(file, s, scene, url);
+  applyDefaultsFromFile(file, s, {{sceneSettingsTable(), scene}}, url);
   EXPECT_TRUE(messages.empty()) << messages.front();
 
   shipped::ExpectDefaults(s, scene);

@@ -9,6 +9,7 @@
 
 #include "shell/SaverSettings.h"
 #include "shell/SettingsStore.h"
+#include "tests/common/SettingsExpect.h"
 
 namespace {
 
@@ -58,21 +59,7 @@ SaverSettings shippedDefaults() {
   return s;
 }
 
-void expectEqual(const SaverSettings& a, const SaverSettings& b) {
-  EXPECT_EQ(a.ShowFPS, b.ShowFPS);
-  EXPECT_EQ(a.ExitOnMouseMove, b.ExitOnMouseMove);
-  EXPECT_EQ(a.ShowTime, b.ShowTime);
-  EXPECT_EQ(a.Music, b.Music);
-  EXPECT_EQ(a.SFX, b.SFX);
-  EXPECT_EQ(a.MusicVolume, b.MusicVolume);
-  EXPECT_EQ(a.Width, b.Width);
-  EXPECT_EQ(a.Height, b.Height);
-  EXPECT_EQ(a.BitCount, b.BitCount);
-  EXPECT_EQ(a.FSAA, b.FSAA);
-  EXPECT_EQ(a.UseDesktopSettings, b.UseDesktopSettings);
-  EXPECT_EQ(a.DigClock_24H, b.DigClock_24H);
-  EXPECT_EQ(a.GmCntrl, b.GmCntrl);
-}
+void expectEqual(const SaverSettings& a, const SaverSettings& b) { ExpectSameSettings(saverSettingsTable(), a, b); }
 
 const char* const kBooleans[] = {"ShowFPS",     "ExitOnMouseMove",    "ShowTime",    "Music",
                                  "SFX",         "UseDesktopSettings", "DigClock_24H"};

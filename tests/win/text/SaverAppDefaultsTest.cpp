@@ -1,16 +1,17 @@
 // The application object's constructor applies the embedded default-settings text: the kept
-// defaults record, the live settings and the scene's default triple.
+// defaults record, the live settings and the scene's default triple, which the scene hands to
+// the shell's constructor.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include "scene/SceneSettings.h"
-#include "shell/SaverApp.h"
+#include "scene/SeaSceneApp.h"
 #include "tests/common/ShippedDefaults.h"
 #include "shell/DefaultSettings.h"
 
 TEST(SaverAppDefaults, ConstructorAppliesTheShippedText) {
-  SaverApp app;
+  SeaSceneApp app;
   const SaverSettings* records[] = {&app.defaultSettings, &app.settings};
   for (const SaverSettings* s : records) {
     SCOPED_TRACE(s == &app.settings ? "settings" : "defaultSettings");

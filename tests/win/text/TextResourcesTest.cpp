@@ -53,7 +53,7 @@ TEST(EmbeddedTexts, LoadLanguageFillsTheProcessTable) {
 TEST(EmbeddedTexts, ApplyDefaultSettingsGivesTheDefaultColumn) {
   SaverSettings s;
   SceneSettings scene;
-  applyDefaultSettings(s, scene);
+  applyDefaultSettings(s, {{sceneSettingsTable(), scene}});
   shipped::ExpectDefaults(s, scene);
   EXPECT_EQ(mainWebSiteUrl().rfind("http://", 0), 0u) << mainWebSiteUrl();
 }
@@ -111,7 +111,7 @@ TEST(EmbeddedTexts, ParserMessagesAreShownAsStated) {
   std::vector<std::pair<std::string, std::string>> seen;
   {
     MessageBoxWatcher watcher;
-    applyDefaultSettingsText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), s, scene);
+    applyDefaultSettingsText(reinterpret_cast<const uint8_t*>(text.data()), text.size(), s, {{sceneSettingsTable(), scene}});
     Sleep(50);
     seen = watcher.seen;
   }
