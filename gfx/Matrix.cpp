@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/Angles.h"
+
 namespace gfx {
 
 Matrix4* MatrixMultiply(Matrix4* out, const Matrix4* a, const Matrix4* b) {
@@ -66,6 +68,17 @@ Matrix4* MatrixLookAtLH(Matrix4* out, const Vec3* eye, const Vec3* at, const Vec
       {-Dot(xAxis, *eye), -Dot(yAxis, *eye), -Dot(zAxis, *eye), 1.0f},
   }};
   return out;
+}
+
+Matrix4 BillboardMatrix(float yawDegrees, float pitchDegrees, float sx, float sy) {
+  const float a = -pitchDegrees * kRadiansPerDegree;         // about x
+  const float b = (90.0f - yawDegrees) * kRadiansPerDegree;  // about y
+  const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+  // X(a) rows: (1,0,0) (0,ca,sa) (0,-sa,ca); Y(b) rows: (cb,0,-sb) (0,1,0) (sb,0,cb).
+  return {{{sx * cb, 0.0f, -sx * sb, 0.0f},
+           {sy * sa * sb, sy * ca, sy * sa * cb, 0.0f},
+           {0.0f, 0.0f, 0.0f, 0.0f},
+           {0.0f, 0.0f, 0.0f, 1.0f}}};
 }
 
 }  // namespace gfx

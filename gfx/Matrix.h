@@ -40,4 +40,9 @@ Matrix4* MatrixPerspectiveFovLH(Matrix4* out, float fovY, float aspect, float zn
 // to the view direction the axes concerned are zero vectors (no NaN). Returns out.
 Matrix4* MatrixLookAtLH(Matrix4* out, const Vec3* eye, const Vec3* at, const Vec3* up);
 
+// A quad that faces a camera turned by yaw and pitch (degrees, as the scene's cameras keep
+// them): scale (sx, sy, 0), then X(-pitch), then Y(90 - yaw). The unit square of the xy plane
+// then faces the camera, x to its right and y up; the translation is zero.
+Matrix4 BillboardMatrix(float yawDegrees, float pitchDegrees, float sx, float sy);
+
 }  // namespace gfx

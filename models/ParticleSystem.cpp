@@ -2,25 +2,7 @@
 
 #include <cmath>
 
-namespace {
-constexpr float kRadiansPerDegree = 0.017453292f;
-}
-
-void CameraFacingMatrix(float yawDegrees, float pitchDegrees, float sx, float sy, float out[4][4]) {
-  const float a = -pitchDegrees * kRadiansPerDegree;  // about x
-  const float b = (90.0f - yawDegrees) * kRadiansPerDegree;  // about y
-  const float ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-  // X(a) rows: (1,0,0) (0,ca,sa) (0,-sa,ca); Y(b) rows: (cb,0,-sb) (0,1,0) (sb,0,cb).
-  const float xy[3][3] = {{cb, 0.0f, -sb}, {sa * sb, ca, sa * cb}, {ca * sb, -sa, ca * cb}};
-  for (int c = 0; c < 3; ++c) {
-    out[0][c] = sx * xy[0][c];
-    out[1][c] = sy * xy[1][c];
-    out[2][c] = 0.0f;
-    out[3][c] = 0.0f;
-  }
-  out[0][3] = out[1][3] = out[2][3] = 0.0f;
-  out[3][3] = 1.0f;
-}
+#include "gfx/Matrix.h"
 
 void ParticleSystem::Init(int capacity) {
   capacity_ = capacity < 0 ? 0 : (capacity > kMaxParticles ? kMaxParticles : capacity);
@@ -79,8 +61,8 @@ void ParticleSystem::Update(float dt) {
 int ParticleSystem::WriteQuads(const float view[4][4], float yawDegrees, float pitchDegrees,
                                MeshVertex* out) const {
   // Every particle shares the orientation; only the scale differs.
-  float unit[4][4];
-  CameraFacingMatrix(yawDegrees, pitchDegrees, 1.0f, 1.0f, unit);
+  const gfx::Matrix4 facing = gfx::BillboardMatrix(yawDegrees, pitchDegrees, 1.0f, 1.0f);
+  const auto& unit = facing.m;
   int n = 0;
   for (int i = 0; i < capacity_; ++i) {
     const Particle& p = particles_[i];

@@ -63,7 +63,3 @@ class ParticleSystem {
   DevicePools* pools_ = nullptr;
   MeshVertex quad_[6] = {};
 };
-
-// S x X(-pitch) x Y(90 - yaw) with S = diag(sx, sy, 0, 1): a square in the x-y plane turned
-// to face the direction (cos yaw cos pitch, sin pitch, sin yaw cos pitch). Angles in degrees.
-void CameraFacingMatrix(float yawDegrees, float pitchDegrees, float sx, float sy, float out[4][4]);

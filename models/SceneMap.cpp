@@ -11,14 +11,9 @@
 #include "models/SceneFog.h"
 #include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
+#include "base/FloatBits.h"
 
 namespace {
-
-DWORD FloatBits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, sizeof d);
-  return d;
-}
 
 // Model textures come out of the same archive as the models.
 bool FromMapArchive(void* context, const char* name, std::vector<uint8_t>& out) {

@@ -10,6 +10,7 @@
 
 #include "ArchivePassword.h"
 #include "archive/MediaResource.h"
+#include "base/FloatBits.h"
 #include "gfx/DevicePools.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
@@ -18,15 +19,57 @@
 
 namespace {
 
-DWORD FloatBits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, sizeof d);
-  return d;
-}
-
 const D3DMATRIX& AsD3D(const gfx::Matrix4& m) { return reinterpret_cast<const D3DMATRIX&>(m); }
 
-constexpr gfx::Vec3 kSunPoint{0.0f, 180.0f, 0.0f};
+// The scene's fixed device states, set at the start of a run and again after every Reset, in
+// this order. stage -1: a render state; otherwise a texture stage state of that stage.
+struct FixedState {
+  int stage;
+  DWORD state;
+  DWORD value;
+};
+const FixedState kFixedStates[] = {
+    {-1, D3DRS_SRCBLEND, D3DBLEND_SRCALPHA},
+    {-1, D3DRS_DESTBLEND, D3DBLEND_ONE},
+    {1, D3DTSS_TEXCOORDINDEX, 0},
+    // The scene's fog, the same the scene map sets back after an instance with a fog of its
+    // own, so that the first frame (and the first after a Reset) is fogged as every other.
+    {-1, D3DRS_FOGSTART, FloatBits(kSceneFogStart)},
+    {-1, D3DRS_FOGEND, FloatBits(kSceneFogEnd)},
+    {-1, D3DRS_FOGVERTEXMODE, D3DFOG_NONE},
+    {-1, D3DRS_FOGTABLEMODE, D3DFOG_LINEAR},
+    {-1, D3DRS_FOGCOLOR, kSceneFogColour},
+    // Stage 0: picture x lit colour, alpha from the vertices.
+    {0, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {0, D3DTSS_COLOROP, D3DTOP_MODULATE},
+    {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
+    {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},
+    {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
+    {0, D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+    {0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+    {0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+    {0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+    // Stage 1: the caustic picture over it.
+    {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},
+    {1, D3DTSS_COLOROP, D3DTOP_MODULATE},
+    {1, D3DTSS_COLORARG2, D3DTA_CURRENT},
+    {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},
+    {1, D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+    {1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+    {1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},
+    {1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
+    {2, D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+    {2, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+    {3, D3DTSS_MINFILTER, D3DTEXF_LINEAR},
+    {3, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
+    {-1, D3DRS_ALPHAREF, 64},
+    {-1, D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL},
+    {-1, D3DRS_DITHERENABLE, TRUE},
+    {-1, D3DRS_SPECULARENABLE, FALSE},
+    {-1, D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {-1, D3DRS_ZENABLE, TRUE},
+    {-1, D3DRS_LIGHTING, FALSE},
+};
 
 // One line for a debugger (and Wine's debugstr channel) naming the shot that starts now.
 void ReportShot(const char* what, const Shot* shot) {
@@ -40,12 +83,6 @@ void ReportShot(const char* what, const Shot* shot) {
 }  // namespace
 
 SeaSceneApp::SeaSceneApp() : SaverApp({DefaultsRecord(sceneSettingsTable(), sceneDefaults())}) {
-  // The glare's stored quad, in strip order.
-  const float corners[4][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, -1, 1, 1}, {1, 1, 1, 0}};
-  for (int i = 0; i < 4; ++i) {
-    glareVertices[i] = {corners[i][0], corners[i][1], 0.0f, 0.0f, 0.0f, 1.0f, 0xFFFFFFFFu,
-                        corners[i][2], corners[i][3]};
-  }
   map.tracks = &tracks;
 }
 
@@ -62,7 +99,7 @@ void SeaSceneApp::SetNames() {
   sfxOffered = false;
   shots.list.count = 0;
   caustics.Reset();
-  glareAngle = 0.0f;
+  glare.Reset();
   waveTime = 0.0f;
 }
 
@@ -87,8 +124,8 @@ bool SeaSceneApp::OceanShadersSupported() {
                                       D3DFMT_V8U8))) {
       supported = false;
     }
-    if (static_cast<uint32_t>(caps.VertexShaderVersion) < 0xFFFE0101u) supported = false;
-    if (static_cast<uint32_t>(caps.PixelShaderVersion) < 0xFFFF0104u) supported = false;
+    if (caps.VertexShaderVersion < D3DVS_VERSION(1, 1)) supported = false;
+    if (caps.PixelShaderVersion < D3DPS_VERSION(1, 4)) supported = false;
   }
   oceanShadersSupported = supported;
   if (!supported) sceneSettings.SFRender = 1;
@@ -115,48 +152,12 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   OceanShadersSupported();
   fogColour = kFogColour;
   if (!dev) return 0;
-  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
-  // The same fog the scene map sets back after an instance with a fog of its own, so that the
-  // first frame (and the first after a Reset) is fogged as every other.
-  dev->SetRenderState(D3DRS_FOGSTART, FloatBits(kSceneFogStart));
-  dev->SetRenderState(D3DRS_FOGEND, FloatBits(kSceneFogEnd));
-  dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-  dev->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
-  dev->SetRenderState(D3DRS_FOGCOLOR, fogColour);
-
-  dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  dev->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  dev->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  dev->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-  dev->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-
-  dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
-  dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
-  dev->SetTextureStageState(1, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  dev->SetTextureStageState(1, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  dev->SetTextureStageState(1, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-  dev->SetTextureStageState(1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-
-  for (DWORD stage = 0; stage < 4; ++stage) {
-    dev->SetTextureStageState(stage, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-    dev->SetTextureStageState(stage, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  for (const FixedState& f : kFixedStates) {
+    if (f.stage < 0)
+      dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(f.state), f.value);
+    else
+      dev->SetTextureStageState(static_cast<DWORD>(f.stage), static_cast<D3DTEXTURESTAGESTATETYPE>(f.state), f.value);
   }
-
-  dev->SetRenderState(D3DRS_ALPHAREF, 64);
-  dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
-  dev->SetRenderState(D3DRS_DITHERENABLE, TRUE);
-  dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-  dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
-  dev->SetRenderState(D3DRS_ZENABLE, TRUE);
-  dev->SetRenderState(D3DRS_LIGHTING, FALSE);
 
   D3DMATERIAL8 material;
   std::memset(&material, 0, sizeof material);
@@ -241,15 +242,17 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   plankton.Create(pools.get(), underwater::PlanktonCapacity(sceneSettings.GrLevel));
   underwater::FillPlankton(plankton, true);
   const D3DFORMAT displayFormat = catalog.selection.format, depthFormat = catalog.selection.depthFormat;
-  if (sceneSettings.UEFF) distortion.Create(pools.get(), 41, 41, 20.0f, 20.0f, displayFormat, depthFormat);
+  if (sceneSettings.UEFF) {
+    distortion.Create(pools.get(), UnderwaterDistortion::kGridPoints, UnderwaterDistortion::kGridPoints,
+                      UnderwaterDistortion::kGridSize, UnderwaterDistortion::kGridSize, displayFormat,
+                      depthFormat);
+  }
   fade.Create(pools.get(), displayFormat, depthFormat);
   fade.SetAlpha(0.0f);
   fade.SetSpeed(30.0f);
   fade.SetDirection(0);
 
-  // The sun glare's quad.
-  // Room for both quads of a frame, rewritten each frame.
-  glareBuffer = pools ? pools->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, 8) : -1;
+  glare.Create(pools.get());
 
   // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
   return sea.Build(pools.get(), sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
@@ -273,7 +276,7 @@ HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
     Caustics::EntryName(i, name);
     caustics.textures[i] = load(name);
   }
-  sunTexture = load("Texture\\Sun.jpg");
+  glare.SetTexture(load("Texture\\Sun.jpg"));
   // The ocean's ramp, height and sky pictures straight into its textures, then its bump map.
   sea.LoadTextures(device, sceneArchive, kArchivePassword);
   return 0;
@@ -286,12 +289,11 @@ int32_t SeaSceneApp::BottomCausticTexture() const {
 // ---- Frame ----
 
 HRESULT SeaSceneApp::FrameMove(IDirect3DDevice8* dev, float elapsedMs) {
-  const float dt = elapsedMs * 0.01f;
+  const float dt = elapsedMs * kSceneUnitsPerMs;
   if (fade.Alpha() > 0.0f) fade.Update(dt);
   map.Update(dt);
   if (sceneSettings.UEFF) distortion.Update(dt);
-  glareAngle += dt;
-  if (glareAngle > 360.0f) glareAngle -= 360.0f;
+  glare.Update(dt);
   caustics.Update(dt);
   underwater::FillPlankton(plankton, false);
   plankton.Update(dt);
@@ -369,7 +371,7 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  DrawSunGlare(dev);
+  glare.Draw(dev, shots.camera.yaw, shots.camera.pitch);
 
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
@@ -390,42 +392,6 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   rays.Draw(dev);
   plankton.Draw(shots.camera.yaw, shots.camera.pitch, dev);
-}
-
-void SeaSceneApp::DrawSunGlare(IDirect3DDevice8* dev) {
-  // Without its picture the glare would be two white squares: left out.
-  if (glareBuffer < 0 || sunTexture < 0 || !pools) return;
-  D3DMATRIX world, view;
-  dev->GetTransform(D3DTS_WORLD, &world);
-  dev->GetTransform(D3DTS_VIEW, &view);
-  gfx::Matrix4 worldView;
-  gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
-                      reinterpret_cast<const gfx::Matrix4*>(&view));
-  const float size = GlareSize(TransformPoint(kSunPoint, worldView));
-  const CameraState& cam = shots.camera;
-  const gfx::Matrix4 m = SunBillboardMatrix(cam.yaw, cam.pitch, size, size);
-  // Both quads go into the buffer in one lock that discards the last frame's (a lock that
-  // keeps the contents would wait for the device to finish drawing them).
-  GeometryPool& pool = pools->geometry;
-  auto* out = static_cast<MeshVertex*>(pool.LockVertices(glareBuffer, D3DLOCK_DISCARD));
-  if (!out) return;
-  float corners[4][2];
-  for (int i = 0; i < 4; ++i) corners[i][0] = glareVertices[i].x, corners[i][1] = glareVertices[i].y;
-  const float angles[2] = {glareAngle + cam.yaw, cam.yaw - glareAngle};
-  for (int q = 0; q < 2; ++q) {
-    gfx::Vec3 placed[4];
-    PlaceGlareQuad(corners, m, angles[q], kSunPoint, placed);
-    for (int i = 0; i < 4; ++i) {
-      MeshVertex& v = out[4 * q + i];
-      v = glareVertices[i];
-      v.x = placed[i].x, v.y = placed[i].y, v.z = placed[i].z;
-    }
-  }
-  pool.UnlockVertices(glareBuffer);
-  pools->textures.Bind(0, sunTexture);
-  pool.BindVertices(0, glareBuffer);
-  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
-  dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, 4, 2);
 }
 
 HRESULT SeaSceneApp::InvalidateDeviceObjects() {

@@ -21,6 +21,7 @@
 #include "scene/OceanSurface.h"
 #include "scene/SceneSettings.h"
 #include "scene/ShotList.h"
+#include "scene/SunGlare.h"
 #include "scene/UnderwaterDistortion.h"
 #include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
@@ -30,6 +31,8 @@ class SeaSceneApp : public SaverApp {
   static constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
   static constexpr D3DCOLOR kFogColour = kSceneFogColour;
   static constexpr D3DCOLOR kSceneAmbient = 0xFF909090;
+  // Scene time runs in units of 0.1 s.
+  static constexpr float kSceneUnitsPerMs = 0.01f;
 
   SeaSceneApp();
   ~SeaSceneApp() override;
@@ -59,7 +62,6 @@ class SeaSceneApp : public SaverApp {
   // The passes of a frame.
   void ScenePass(IDirect3DDevice8* device);
   void CapturePass(IDirect3DDevice8* device);
-  void DrawSunGlare(IDirect3DDevice8* device);
 
   // Takes an entry out of the scene archive; false (and out empty) when it is missing or damaged.
   bool ExtractSceneEntry(const char* name, std::vector<uint8_t>& out);
@@ -72,17 +74,13 @@ class SeaSceneApp : public SaverApp {
   bool oceanShadersSupported = false;
   D3DCOLOR fogColour = kFogColour;
   float waveTime = 0.0f;
-  float glareAngle = 0.0f;
 
   SeaBottom seaBottom;
   CameraTrackSet tracks;
   SceneMap map;
   ShotDirector shots;  // the shot list, its cursor and the camera
 
-  // Sun glare: the stored quad, its buffer and the picture.
-  MeshVertex glareVertices[4];
-  int32_t glareBuffer = -1;
-  int32_t sunTexture = -1;
+  SunGlare glare;
 
   // The underwater effects.
   Caustics caustics;  // the surface and bottom cycles through the 32 caustic pictures

@@ -15,6 +15,9 @@ struct IDirect3DSurface8;
 
 class UnderwaterDistortion {
  public:
+  // The scene's grid: 41 x 41 points over 20 x 20 units, seen from 13.8 units above.
+  static constexpr int kGridPoints = 41;
+  static constexpr float kGridSize = 20.0f;
   static constexpr float kEyeHeight = 13.8f;
   static constexpr float kPhaseSpeed = 0.3f;  // per scene unit
   static constexpr float kAmplitude = 0.4f;

@@ -29,21 +29,8 @@ int32_t LookAtViewMatrix(gfx::Matrix4* out, Vec3 eye, Vec3 at, Vec3 up) {
 }
 
 Vec3 LookDirection(float yaw, float pitch) {
-  const float y = yaw * 0.017453292f, p = pitch * 0.017453292f;
+  const float y = yaw * kRadiansPerDegree, p = pitch * kRadiansPerDegree;
   return {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
-}
-
-gfx::Matrix4 SunBillboardMatrix(float yaw, float pitch, float sx, float sy) {
-  gfx::Matrix4 scale, rx, ry, t, out;
-  gfx::MatrixIdentity(&scale);
-  scale.m[0][0] = sx, scale.m[1][1] = sy, scale.m[2][2] = 0.0f;
-  const float a = -pitch * kRadiansPerDegree, ca = std::cos(a), sa = std::sin(a);
-  rx = {{{1, 0, 0, 0}, {0, ca, sa, 0}, {0, -sa, ca, 0}, {0, 0, 0, 1}}};
-  const float b = (90.0f - yaw) * kRadiansPerDegree, cb = std::cos(b), sb = std::sin(b);
-  ry = {{{cb, 0, -sb, 0}, {0, 1, 0, 0}, {sb, 0, cb, 0}, {0, 0, 0, 1}}};
-  gfx::MatrixMultiply(&t, &scale, &rx);
-  gfx::MatrixMultiply(&out, &t, &ry);
-  return out;
 }
 
 gfx::Matrix4 SceneProjection() {

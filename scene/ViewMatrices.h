@@ -15,9 +15,6 @@ int32_t LookAtViewMatrix(gfx::Matrix4* out, gfx::Vec3 eye, gfx::Vec3 at, gfx::Ve
 // The look direction of yaw and pitch in degrees: (cos yaw cos pitch, sin pitch, sin yaw cos pitch).
 gfx::Vec3 LookDirection(float yawDegrees, float pitchDegrees);
 
-// Scale(sx, sy, 0) x RotationX(-pitch) x RotationY(90 - yaw), angles in degrees: the unit
-// quad of the x-y plane facing the look direction of yaw and pitch.
-gfx::Matrix4 SunBillboardMatrix(float yawDegrees, float pitchDegrees, float sx, float sy);
 
 // The scene's projection: 66 degrees on both axes, near 0.05, far 100, _44 left at 1.
 gfx::Matrix4 SceneProjection();

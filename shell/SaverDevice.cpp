@@ -52,8 +52,8 @@ int SaverApp::CreateSaverDevice(HWND window) {
                                              presentParams.MultiSampleType)))
     presentParams.MultiSampleType = D3DMULTISAMPLE_NONE;
 
-  // D3DDEVCAPS_TLVERTEXSYSTEMMEMORY (0x40) together with vertex shaders of at least 1.0.
-  const DWORD behaviour = ((dev.caps.DevCaps & 0x40) && dev.caps.VertexShaderVersion >= 0xFFFE0100)
+  const DWORD behaviour = ((dev.caps.DevCaps & D3DDEVCAPS_TLVERTEXSYSTEMMEMORY) &&
+                           dev.caps.VertexShaderVersion >= D3DVS_VERSION(1, 0))
                               ? D3DCREATE_HARDWARE_VERTEXPROCESSING
                               : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 

@@ -9,6 +9,7 @@
 
 #include "models/FadeOverlay.h"
 #include "models/LightRays.h"
+#include "gfx/Matrix.h"
 #include "models/ParticleSystem.h"
 #include "scene/Caustics.h"
 #include "scene/OceanSurface.h"
@@ -81,9 +82,8 @@ TEST(ParticleSystem, FadesFromFadeStartAndFacesTheCamera) {
   EXPECT_NEAR(0.1f, std::fabs(out[3].z - 10.0f), 1e-5);
 }
 
-TEST(CameraFacingMatrix, TurnsTheUnitSquareTowardsTheView) {
-  float m[4][4];
-  CameraFacingMatrix(0.0f, 0.0f, 1.0f, 1.0f, m);
+TEST(BillboardMatrix, TurnsTheUnitSquareTowardsTheView) {
+  const auto& m = gfx::BillboardMatrix(0.0f, 0.0f, 1.0f, 1.0f).m;
   // Corner (1, 1, 0) goes to (0, 1, -1).
   EXPECT_NEAR(0.0f, m[0][0] + m[1][0], 1e-6);
   EXPECT_NEAR(1.0f, m[0][1] + m[1][1], 1e-6);

@@ -68,7 +68,7 @@ TEST(LookAt, FallsBackWhenUpIsUnusableAndRefusesNoDirection) {
 }
 
 TEST(SunBillboard, ExampleCornerAndNormal) {
-  const gfx::Matrix4 m = SunBillboardMatrix(0, 0, 1, 1);
+  const gfx::Matrix4 m = gfx::BillboardMatrix(0, 0, 1, 1);
   ExpectVec(TransformPoint({1, 1, 0}, m), {0, 1, -1});
   // The quad's normal (0, 0, 1) turns with the quad's axes (the scale flattens the third row
   // itself): x axis cross y axis.
@@ -78,7 +78,7 @@ TEST(SunBillboard, ExampleCornerAndNormal) {
   const float yaws[] = {0, 37, 180, 300}, pitches[] = {0, -30, 60};
   for (float yaw : yaws) {
     for (float pitch : pitches) {
-      const gfx::Matrix4 b = SunBillboardMatrix(yaw, pitch, 3, 5);
+      const gfx::Matrix4 b = gfx::BillboardMatrix(yaw, pitch, 3, 5);
       const Vec3 x{b.m[0][0], b.m[0][1], b.m[0][2]}, y{b.m[1][0], b.m[1][1], b.m[1][2]};
       EXPECT_NEAR(gfx::Length(x), 3.0f, 1e-4f);
       EXPECT_NEAR(gfx::Length(y), 5.0f, 1e-4f);
@@ -122,14 +122,14 @@ TEST(SunGlare, QuadsTurnInTheirPlaneAroundTheSun) {
   const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
   const Vec3 sun{0, 180, 0};
   Vec3 out[4];
-  PlaceGlareQuad(corners, SunBillboardMatrix(0, 0, 1, 1), 0.0f, sun, out);
+  PlaceGlareQuad(corners, gfx::BillboardMatrix(0, 0, 1, 1), 0.0f, sun, out);
   ExpectVec(out[3], Vec3{0, 1, -1} + sun);
   ExpectVec(out[0], Vec3{0, -1, 1} + sun);
   // A quarter turn takes the corner (1, 1) to (-1, 1).
-  PlaceGlareQuad(corners, SunBillboardMatrix(0, 0, 1, 1), 90.0f, sun, out);
+  PlaceGlareQuad(corners, gfx::BillboardMatrix(0, 0, 1, 1), 90.0f, sun, out);
   ExpectVec(out[3], Vec3{0, 1, 1} + sun);
   // Size 150 looking straight up at the sun: a square of half-size 150 in the x-z plane.
-  PlaceGlareQuad(corners, SunBillboardMatrix(0, 90, 150, 150), 0.0f, sun, out);
+  PlaceGlareQuad(corners, gfx::BillboardMatrix(0, 90, 150, 150), 0.0f, sun, out);
   for (const Vec3& p : out) {
     EXPECT_NEAR(p.y, 180.0f, 1e-3f);
     EXPECT_NEAR(std::fabs(p.x), 150.0f, 1e-3f);

@@ -195,7 +195,7 @@ TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
       D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), "EndScene", "Present"});
   // The glare's buffer was rewritten once, discarding the last frame's contents.
   auto* glare = static_cast<testdevice::MemoryVertexBuffer*>(
-      app_->pools->geometry.VertexBuffer(app_->glareBuffer));
+      app_->pools->geometry.VertexBuffer(app_->glare.Buffer()));
   ASSERT_NE(glare, nullptr);
   size_t glareLocks = 0;
   for (const std::string& l : device_->locks) glareLocks += l.rfind("Lock " + glare->name() + " ", 0) == 0;
@@ -212,19 +212,19 @@ TEST_F(SceneFrameTest, FrameMoveAdvancesTheSceneAndSetsTheViewOfTheCamera) {
   Load(Content());
   // The only shot: the camera track (the shark's shot is a follow shot; two candidates).
   ASSERT_EQ(app_->shots.list.count, 2);
-  const float glare = app_->glareAngle;
+  const float glare = app_->glare.Angle();
   const CameraState before = app_->shots.camera;
   const float fishDistance = app_->map.instances()[1].distance;
   app_->FrameMove(device_, 0.0f);
   // No time: nothing moves, the view is still set.
-  EXPECT_EQ(app_->glareAngle, glare);
+  EXPECT_EQ(app_->glare.Angle(), glare);
   EXPECT_EQ(app_->map.instances()[1].distance, fishDistance);
   EXPECT_EQ(app_->shots.camera.distance, before.distance);
   EXPECT_EQ(Count(device_->calls, "SetTransform VIEW"), 1u);
 
   device_->calls.clear();
   app_->FrameMove(device_, 250.0f);  // 2.5 scene units
-  EXPECT_FLOAT_EQ(app_->glareAngle, glare + 2.5f);
+  EXPECT_FLOAT_EQ(app_->glare.Angle(), glare + 2.5f);
   EXPECT_GT(app_->map.instances()[1].distance, fishDistance);  // the school swims
   EXPECT_EQ(Count(device_->calls, "SetTransform VIEW"), 1u);
   // The view is the look-at of the camera as it stands after this frame's update.
@@ -238,9 +238,9 @@ TEST_F(SceneFrameTest, FrameMoveAdvancesTheSceneAndSetsTheViewOfTheCamera) {
     EXPECT_NEAR((&view._11)[i], (&expected.m[0][0])[i], 1e-5f) << i;
   }
   // The glare angle wraps above 360.
-  app_->glareAngle = 359.5f;
+  app_->glare.SetAngle(359.5f);
   app_->FrameMove(device_, 100.0f);
-  EXPECT_NEAR(app_->glareAngle, 0.5f, 1e-4f);
+  EXPECT_NEAR(app_->glare.Angle(), 0.5f, 1e-4f);
 }
 
 TEST_F(SceneFrameTest, TheFollowShotWatchesTheSharkWhereItSwamThisFrame) {

@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     device.BeginScene();
     device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8, 1.0f, 0);
     a = Now();
-    app->DrawSunGlare(&device);
+    app->glare.Draw(&device, app->shots.camera.yaw, app->shots.camera.pitch);
     b = Now();
     tGlare += b - a;
     device.SetRenderState(D3DRS_LIGHTING, TRUE);
