@@ -272,7 +272,7 @@ class shaderasm_device : public ::testing::Test {
     ASSERT_GE(caps.PixelShaderVersion & 0xFFFF, 0x0104u);
   }
   void TearDown() override {
-    if (device_) device_->Release();
+    if (device_) EXPECT_EQ(device_->Release(), 0u) << "a shader or buffer of the test still holds the device";
     if (d3d_) d3d_->Release();
     if (window_) DestroyWindow(window_);
     if (module_) FreeLibrary(module_);
