@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "scene/CameraTrackSet.h"
@@ -32,16 +33,22 @@ SceneMap::SceneMap()
     : file_(std::make_unique<SceneMapFile>()), slots_(std::make_unique<ModelSlot[]>(kMaxModels)) {}
 SceneMap::~SceneMap() { Release(); }
 
-void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size) {
+void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* bytes, size_t size,
+                    std::string* reason) {
+  std::string why;
+  if (reason) reason->clear();
   std::vector<uint8_t> fromDisk;
   if (!bytes) {
     std::ifstream in(name ? name : "", std::ios::binary);
-    if (!in) return;
+    if (!in) {
+      if (reason) *reason = std::string("cannot open \"") + (name ? name : "") + "\"";
+      return;
+    }
     fromDisk.assign(std::istreambuf_iterator<char>(in), {});
     bytes = fromDisk.data();
     size = fromDisk.size();
   }
-  if (!ParseSceneMap(bytes, size, *file_)) {
+  if (!ParseSceneMap(bytes, size, *file_, reason)) {
     file_->modelCount = file_->instanceCount = 0;
     return;
   }
@@ -56,8 +63,10 @@ void SceneMap::Load(IDirect3DDevice8* device, const char* name, const uint8_t* b
     entry = {};
     slot.model.LoadTextures(&FromMapArchive, this);
     slot.model.SetAnimationDistance(animationDistance);
-    if (extractEntry(archive, slot.animationName, password, entry)) {
-      slot.model.GetSkeleton().Load(slot.animationName, entry.data(), entry.size());
+    if (extractEntry(archive, slot.animationName, password, entry) &&
+        !slot.model.GetSkeleton().Load(slot.animationName, entry.data(), entry.size(), &why) &&
+        reason) {
+      *reason += (reason->empty() ? "" : "; ") + std::string(slot.animationName) + ": " + why;
     }
     entry = {};
   }

@@ -5,21 +5,27 @@
 
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "models/GeometryPool.h"
 #include "shell/TextureStore.h"
 
-HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size) {
+HRESULT SeaBottom::Load(IDirect3DDevice8*, const char* name, const uint8_t* bytes, size_t size,
+                        std::string* reason) {
+  if (reason) reason->clear();
   std::vector<uint8_t> file;
   if (!bytes) {
     std::ifstream in(name ? name : "", std::ios::binary);
-    if (!in) return E_FAIL;
+    if (!in) {
+      if (reason) *reason = std::string("cannot open \"") + (name ? name : "") + "\"";
+      return E_FAIL;
+    }
     file.assign(std::istreambuf_iterator<char>(in), {});
     bytes = file.data();
     size = file.size();
   }
   vertexBuffer = -1;
-  if (!grid_.Parse(bytes, size)) return 0;
+  if (!grid_.Parse(bytes, size, reason)) return 0;
   const std::vector<MeshVertex> vertices = grid_.BuildVertices();
   GeometryPool& pool = GeometryPool::Instance();
   vertexBuffer = pool.CreateVertexBuffer(0x152, static_cast<UINT>(vertices.size()));
