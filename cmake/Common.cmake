@@ -65,10 +65,13 @@ function(_vellmar_layered_library name root)
   target_include_directories(${name} PUBLIC ${root} ${VELLMAR_GENERATED_DIR})
 endfunction()
 
-# vellmar_fuzzer(NAME SOURCE LIBS...): a libFuzzer target (fuzz preset, clang), and in the
-# other native builds a replay program, registered as a test, that runs the same entry point
-# once over every file of its corpus tests/data/fuzz/NAME.
+# vellmar_fuzzer(NAME SOURCE [TIMEOUT SECONDS] LIBS...): a libFuzzer target (fuzz preset,
+# clang), and in the other native builds a replay program, registered as a test, that runs the
+# same entry point once over every file of its corpus tests/data/fuzz/NAME. TIMEOUT: libFuzzer's
+# limit per input (an input that runs longer is a finding), written beside the target as
+# NAME.options, which tests/harness/run-fuzzers.sh passes on.
 function(vellmar_fuzzer name source)
+  cmake_parse_arguments(F "" "TIMEOUT" "" ${ARGN})
   if(WIN32)
     return()
   endif()
@@ -76,11 +79,17 @@ function(vellmar_fuzzer name source)
     add_executable(${name} ${source})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_libraries(${name} PRIVATE ${F_UNPARSED_ARGUMENTS})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    set(_options ${CMAKE_BINARY_DIR}/fuzz/${name}.options)
+    if(F_TIMEOUT)
+      file(WRITE ${_options} "-timeout=${F_TIMEOUT}\n")
+    else()
+      file(REMOVE ${_options})
+    endif()
   else()
     add_executable(${name}_replay ${source} ${CMAKE_SOURCE_DIR}/cmake/FuzzReplay.cpp)
-    target_link_libraries(${name}_replay PRIVATE ${ARGN})
+    target_link_libraries(${name}_replay PRIVATE ${F_UNPARSED_ARGUMENTS})
     add_test(NAME fuzz_replay.${name}
       COMMAND ${name}_replay ${CMAKE_SOURCE_DIR}/tests/data/fuzz/${name})
   endif()

@@ -1,18 +1,31 @@
 #include "models/BottomGrid.h"
 
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "base/ByteReader.h"
 
 using gfx::Vec3;
 
-bool BottomGrid::Parse(const uint8_t* data, size_t size) {
+bool BottomGrid::Parse(const uint8_t* data, size_t size, std::string* reason) {
   Clear();
+  if (reason) reason->clear();
+  auto refuse = [reason](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
   ByteReader in(data, size);
   int32_t w = 0, h = 0, ex = 0, ez = 0;
-  if (!in.I32(w) || !in.I32(h) || !in.I32(ex) || !in.I32(ez)) return false;
-  if (w < 2 || h < 2 || int64_t(w) * h > kMaxPoints) return false;
-  if (in.remaining() / 12 < size_t(w) * size_t(h)) return false;
+  if (!in.I32(w) || !in.I32(h) || !in.I32(ex) || !in.I32(ez))
+    return refuse("header cut short: " + std::to_string(size) + " bytes of 16");
+  const std::string grid = std::to_string(w) + " x " + std::to_string(h) + " grid";
+  if (w < 2 || h < 2) return refuse(grid + ": fewer than 2 columns or rows");
+  if (int64_t(w) * h > kMaxPoints) return refuse(grid + ": more than 257 x 257 points");
+  if (in.remaining() / 12 < size_t(w) * size_t(h)) {
+    return refuse(grid + " needs " + std::to_string(size_t(w) * size_t(h) * 12) +
+                  " bytes of points, " + std::to_string(in.remaining()) + " are there");
+  }
   points_.resize(size_t(w) * h);
   for (GridPoint& p : points_) {
     in.F32(p.x), in.F32(p.y), in.F32(p.z);

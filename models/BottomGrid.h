@@ -4,6 +4,7 @@
 // per-frame view-cone test per point and per cell.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/Matrix.h"
@@ -27,8 +28,9 @@ class BottomGrid {
   static constexpr float kTexturePeriod = 7.0f;
 
   // Reads the file; false, with the grid left empty, when W or H is below 2, the grid is too
-  // large or the bytes are fewer than the header and W x H points need.
-  bool Parse(const uint8_t* data, size_t size);
+  // large or the bytes are fewer than the header and W x H points need. When given, *reason
+  // then says which (empty after a grid that was read).
+  bool Parse(const uint8_t* data, size_t size, std::string* reason = nullptr);
   void Clear();
 
   int32_t width() const { return width_; }

@@ -1,7 +1,10 @@
 #include "models/CameraTrackSet.h"
 
 #include <cmath>
+#include <string>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/ByteReader.h"
@@ -30,33 +33,55 @@ void BezierDouble(const TrackNode* n, double t, double out[3]) {
 
 bool ReadVec(ByteReader& in, Vec3& v) { return in.F32(v.x) && in.F32(v.y) && in.F32(v.z); }
 
-// Parses a whole track file into tracks/count; false when it does not fit.
-bool ParseTracks(const uint8_t* data, size_t size, CameraTrack* tracks, int32_t& count) {
+bool Refuse(std::string* reason, std::string why) {
+  if (reason) *reason = std::move(why);
+  return false;
+}
+
+std::string Where(int32_t track, uint32_t node) {
+  return "track " + std::to_string(track) + " node " + std::to_string(node);
+}
+
+// Parses a whole track file into tracks/count; false, and *reason says why, when it does not
+// fit.
+bool ParseTracks(const uint8_t* data, size_t size, CameraTrack* tracks, int32_t& count,
+                 std::string* reason) {
   ByteReader in(data, size);
   int32_t n = 0;
-  if (!in.I32(n) || n < 0 || n > CameraTrackSet::kMaxTracks) return false;
+  if (!in.I32(n)) return Refuse(reason, "cut short in the track count");
+  if (n < 0 || n > CameraTrackSet::kMaxTracks)
+    return Refuse(reason, "track count " + std::to_string(n) + " outside 0 ... 50");
   for (int32_t i = 0; i < n; ++i) {
     CameraTrack& track = tracks[i];
     uint32_t nodes = 0;
     uint8_t extra = 0, shot = 0;
-    if (!in.U32(nodes) || !in.U8(extra) || !in.U8(shot)) return false;
+    if (!in.U32(nodes) || !in.U8(extra) || !in.U8(shot))
+      return Refuse(reason, "track " + std::to_string(i) + " of " + std::to_string(n) +
+                                " cut short in its header");
     nodes &= 0xFFFF;
-    if (nodes > CameraTrack::kMaxNodes) return false;
+    if (nodes > CameraTrack::kMaxNodes)
+      return Refuse(reason, "track " + std::to_string(i) + " has " + std::to_string(nodes) +
+                                " nodes, more than 150");
     track.nodeCount = static_cast<uint16_t>(nodes);
     track.extra = extra == 1;
     track.shot = shot == 1;
     for (uint32_t j = 0; j < nodes; ++j) {
       TrackNode& node = track.nodes[j];
       uint8_t hasTarget = 0;
-      if (!ReadVec(in, node.position) || !in.U8(hasTarget)) return false;
+      if (!ReadVec(in, node.position) || !in.U8(hasTarget))
+        return Refuse(reason, Where(i, j) + " cut short");
       node.hasTarget = hasTarget == 1;
       node.target = {0, 0, 0};
-      if (node.hasTarget && !ReadVec(in, node.target)) return false;
-      if (!in.F32(node.speed) || !in.F32(node.wait)) return false;
-      if (!Finite(node.position) || !Finite(node.target) || !Finite(node.speed) ||
-          !Finite(node.wait)) {
-        return false;
-      }
+      if (node.hasTarget && !ReadVec(in, node.target))
+        return Refuse(reason, Where(i, j) + " cut short in its target");
+      if (!in.F32(node.speed) || !in.F32(node.wait))
+        return Refuse(reason, Where(i, j) + " cut short in its speed or wait");
+      const char* bad = !Finite(node.position) ? "position"
+                        : !Finite(node.target) ? "target"
+                        : !Finite(node.speed)  ? "speed"
+                        : !Finite(node.wait)   ? "wait"
+                                               : nullptr;
+      if (bad) return Refuse(reason, Where(i, j) + ": " + bad + " is not a finite number");
       // A negative pause would hold the cursor for ever.
       if (node.wait < 0.0f) node.wait = 0.0f;
     }
@@ -96,18 +121,27 @@ Vec3 CameraTrackSet::PointOn(int track, int segment, float t) const {
   return EvaluateBezier(t, n[0].position, n[1].position, n[2].position, n[3].position);
 }
 
-int32_t CameraTrackSet::LoadTracks(const char* fileName, const uint8_t* image, size_t size) {
+int32_t CameraTrackSet::LoadTracks(const char* fileName, const uint8_t* image, size_t size,
+                                   std::string* reason) {
+  if (reason) reason->clear();
   std::vector<uint8_t> file;
   if (!image) {
-    if (!fileName) return kFail;
-    if (!ReadFileBytes(fileName, file)) return kFail;
+    if (!fileName) {
+      if (reason) *reason = "no bytes and no file name";
+      return kFail;
+    }
+    if (!ReadFileBytes(fileName, file)) {
+      if (reason) *reason = std::string("cannot open \"") + fileName + "\"";
+      return kFail;
+    }
     image = file.data();
     size = file.size();
   }
   auto parsed = std::make_unique<CameraTrack[]>(kMaxTracks);
   int32_t count = 0;
-  if (!ParseTracks(image, size, parsed.get(), count)) return kFail;
+  if (!ParseTracks(image, size, parsed.get(), count, reason)) return kFail;
   trackCount = count;
+  std::string skipped;
   for (int32_t i = 0; i < count; ++i) {
     tracks[i] = parsed[i];
     cursor.track = i;
@@ -115,7 +149,25 @@ int32_t CameraTrackSet::LoadTracks(const char* fileName, const uint8_t* image, s
       tracks[i].segmentCount = (tracks[i].nodeCount - 1) / 3;
       MeasureSegments(i);
     }
+    if (tracks[i].segmentCount == 0) {
+      skipped += "; track " + std::to_string(i) + " skipped: " +
+                 std::to_string(tracks[i].nodeCount) + " nodes, fewer than 4";
+      continue;
+    }
+    // The lap as the cursor adds it up. One that overflows would put the camera at infinity
+    // or NaN; one of a few rounding errors (all nodes at one point) would end a shot in every
+    // frame. Neither can be flown.
+    float lap = 0.0f;
+    for (int s = 0; s < tracks[i].segmentCount; ++s) lap += tracks[i].segmentLengths[s];
+    if (!(std::isfinite(lap) && lap >= kMinLap)) {
+      tracks[i].segmentCount = 0;
+      char text[96];
+      std::snprintf(text, sizeof text, "; track %d skipped: length %g, %s", static_cast<int>(i),
+                    static_cast<double>(lap), std::isfinite(lap) ? "below 0.01" : "not finite");
+      skipped += text;
+    }
   }
+  if (reason && !skipped.empty()) *reason = skipped.substr(2);
   cursor.track = 0;
   return 0;
 }

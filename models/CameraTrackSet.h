@@ -5,6 +5,7 @@
 // The camera and the swimming instances of the scene map share the set and its cursor.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "gfx/Vector.h"
 
@@ -44,12 +45,18 @@ class CameraTrackSet {
   static constexpr int kMaxTracks = 50;
   static constexpr int32_t kFail = static_cast<int32_t>(0x80004005);
 
+  // Tracks shorter than this (world units, all segments) are not flown.
+  static constexpr float kMinLap = 0.01f;
+
   // Reads the track file from the image, or with a null image the whole named file from disk.
   // Returns 0, or kFail when the file cannot be opened or the bytes do not hold a complete
   // track file within the capacities (more than 50 tracks or 150 nodes, a track cut short,
   // positions, targets, speeds or waits that are not finite numbers); the set is then left
-  // as it was.
-  int32_t LoadTracks(const char* fileName, const uint8_t* image, size_t size);
+  // as it was. A track of fewer than 4 nodes, or whose length is not finite or below kMinLap,
+  // is kept in its place but has no segments (it cannot be flown). When given, *reason says
+  // why the file was refused, or which tracks were skipped; it is empty otherwise.
+  int32_t LoadTracks(const char* fileName, const uint8_t* image, size_t size,
+                     std::string* reason = nullptr);
   void MeasureSegments(int track);
   // B(t) = P0 t^3 + P1 3t^2(1-t) + P2 3t(1-t)^2 + P3 (1-t)^3: t = 1 is P0, t = 0 is P3.
   static gfx::Vec3 EvaluateBezier(float t, gfx::Vec3 p0, gfx::Vec3 p1, gfx::Vec3 p2, gfx::Vec3 p3);
@@ -58,8 +65,8 @@ class CameraTrackSet {
   void StartTrack(int track, int segment);
   int32_t AdvanceTrack(float dt);
 
-  // Whether track k exists and has at least one segment (at least 4 nodes): only such tracks
-  // can be flown.
+  // Whether track k exists and has at least one segment (at least 4 nodes and a length that
+  // is finite and at least kMinLap): only such tracks can be flown.
   bool Flyable(int track) const {
     return track >= 0 && track < trackCount && tracks[track].segmentCount > 0;
   }

@@ -1,26 +1,57 @@
 #include "models/MapInstances.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "base/ByteReader.h"
 #include "models/CameraTrackSet.h"
 
-bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out) {
+namespace {
+
+bool Refuse(std::string* reason, const std::string& why) {
+  if (reason) *reason = why;
+  return false;
+}
+
+// Why a name field failed: no NUL before the end of the bytes, or too long for its field.
+std::string NameFault(const ByteReader& in, const uint8_t* data, size_t size) {
+  const size_t at = in.offset();
+  return std::memchr(data + at, 0, size - at) ? "of 100 characters or more" : "without its end";
+}
+
+}  // namespace
+
+bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out, std::string* reason) {
+  if (reason) reason->clear();
+  if (!data) size = 0;
   ByteReader in(data, size);
   auto map = std::make_unique<SceneMapFile>();
   int32_t m = 0;
-  if (!in.I32(m) || m < 0 || m > SceneMapFile::kMaxModels) return false;
+  if (!in.I32(m)) return Refuse(reason, "cut short in the model count");
+  if (m < 0 || m > SceneMapFile::kMaxModels)
+    return Refuse(reason, "model count " + std::to_string(m) + " outside 0 ... 50");
   for (int32_t i = 0; i < m; ++i) {
     MapModelRecord& rec = map->models[i];
-    if (!in.CString(rec.model, sizeof rec.model) ||
-        !in.CString(rec.animation, sizeof rec.animation) || !in.Skip(1)) {
-      return false;
-    }
+    const std::string which = "model " + std::to_string(i);
+    ByteReader before = in;
+    if (!in.CString(rec.model, sizeof rec.model))
+      return Refuse(reason, which + ": model name " + NameFault(before, data, size));
+    before = in;
+    if (!in.CString(rec.animation, sizeof rec.animation))
+      return Refuse(reason, which + ": animation name " + NameFault(before, data, size));
+    if (!in.Skip(1)) return Refuse(reason, which + " cut short after its names");
   }
   int32_t n = 0;
-  if (!in.I32(n) || n < 0 || n > SceneMapFile::kMaxInstances) return false;
-  if (in.remaining() / SceneMapFile::kInstanceRecordSize < static_cast<size_t>(n)) return false;
+  if (!in.I32(n)) return Refuse(reason, "cut short in the instance count");
+  if (n < 0 || n > SceneMapFile::kMaxInstances)
+    return Refuse(reason, "instance count " + std::to_string(n) + " outside 0 ... 200");
+  if (in.remaining() / SceneMapFile::kInstanceRecordSize < static_cast<size_t>(n)) {
+    return Refuse(reason, std::to_string(n) + " instances need " +
+                              std::to_string(n * SceneMapFile::kInstanceRecordSize) +
+                              " bytes, " + std::to_string(in.remaining()) + " are left");
+  }
   for (int32_t i = 0; i < n; ++i) {
     MapInstance& inst = map->instances[i];
     uint8_t oneShot = 0;
@@ -35,10 +66,15 @@ bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out) {
     in.I32(inst.trackIndex);
     in.I32(inst.startSegment);
     in.I32(inst.modelIndex);
-    if (!in.ok()) return false;
+    const std::string which = "instance " + std::to_string(i);
+    if (!in.ok()) return Refuse(reason, which + " cut short");
     inst.oneShot = oneShot == 1;
-    if (inst.modelIndex < 0 || inst.modelIndex >= SceneMapFile::kMaxModels) return false;
-    if (inst.trackIndex < -1 || inst.trackIndex >= SceneMapFile::kMaxTracks) return false;
+    if (inst.modelIndex < 0 || inst.modelIndex >= SceneMapFile::kMaxModels)
+      return Refuse(reason, which + ": model index " + std::to_string(inst.modelIndex) +
+                                " outside 0 ... 49");
+    if (inst.trackIndex < -1 || inst.trackIndex >= SceneMapFile::kMaxTracks)
+      return Refuse(reason, which + ": track index " + std::to_string(inst.trackIndex) +
+                                " neither -1 nor in 0 ... 49");
   }
   map->modelCount = m;
   map->instanceCount = n;

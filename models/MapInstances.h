@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "gfx/Matrix.h"
 #include "gfx/Vector.h"
@@ -51,8 +52,10 @@ struct SceneMapFile {
 // Parses the map file. False, with out left as it was, when the bytes do not hold a complete
 // map within the capacities: more than 50 models or 200 instances, a name without its end or
 // of 100 characters or more, a record cut short, a model index outside 0..49 or a track index
-// other than -1 and 0..49.
-bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out);
+// other than -1 and 0..49. When given, *reason then says which record and what was wrong
+// (empty after a map that was read).
+bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out,
+                   std::string* reason = nullptr);
 
 // The view-space depth of a point: x V13 + y V23 + z V33 + V43.
 float ViewDepth(const gfx::Matrix4& view, gfx::Vec3 p);

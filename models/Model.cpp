@@ -486,16 +486,15 @@ void Model::SkinRestVertices(const MeshVertex* rest, MeshVertex* skinned, size_t
 }
 
 uint32_t Model::WrapAnimTime(float time, uint32_t length) {
-  if (!(time > 0.0f) || !std::isfinite(time) || length == 0) return 0;
-  double t = time;
-  const double l = length;
-  if (t > l) {
-    // As many whole lengths off as leave t in (0, length] (the time at the length stays).
-    t -= (std::ceil(t / l) - 1.0) * l;
-    while (t > l) t -= l;
-    while (t <= 0.0) t += l;
-  }
-  return static_cast<uint32_t>(t);
+  if (length == 0 || !std::isfinite(time)) return 0;
+  const double t = time, l = length;
+  if (t >= 0.0 && t <= l) return static_cast<uint32_t>(t);
+  // fmod is exact and takes the same few steps for every finite time, where subtracting
+  // lengths stops changing a time beyond 2^24 lengths. Its remainder lies in (-l, l) with the
+  // sign of the time; whole lengths and negative times move up by one length into (0, l].
+  double r = std::fmod(t, l);
+  if (r <= 0.0) r += l;
+  return static_cast<uint32_t>(r);
 }
 
 bool Model::SkinVertices() {

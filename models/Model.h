@@ -162,7 +162,9 @@ class Model {
   // Skinning uses the processor's vector unit (SSE) when it has one; false selects the scalar
   // form of the same arithmetic (for comparison). Returns whether the vector form is in use.
   static bool SetVectorSkinning(bool on);
-  // The time Skin evaluates for animation time `time` and clip length `length`.
+  // The time Skin evaluates for animation time `time` and clip length L = `length`: a time in
+  // [0, L] as it is, any other finite time brought into (0, L] by whole lengths (so 2L gives L
+  // and -5 gives L - 5), truncated to ticks. NaN, infinities and L = 0 give 0.
   static uint32_t WrapAnimTime(float time, uint32_t length);
 
   Skeleton& GetSkeleton() { return skeleton_; }

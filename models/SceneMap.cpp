@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "models/CameraTrackSet.h"
@@ -27,15 +28,21 @@ SceneMap::SceneMap()
     : file_(std::make_unique<SceneMapFile>()), slots_(std::make_unique<ModelSlot[]>(kMaxModels)) {}
 SceneMap::~SceneMap() { Release(); }
 
-void SceneMap::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size) {
+void SceneMap::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
+                    std::string* reason) {
   pools_ = pools;
+  std::string why;
+  if (reason) reason->clear();
   std::vector<uint8_t> fromDisk;
   if (!bytes) {
-    if (!ReadFileBytes(name, fromDisk)) return;
+    if (!ReadFileBytes(name, fromDisk)) {
+      if (reason) *reason = std::string("cannot open \"") + (name ? name : "") + "\"";
+      return;
+    }
     bytes = fromDisk.data();
     size = fromDisk.size();
   }
-  if (!ParseSceneMap(bytes, size, *file_)) {
+  if (!ParseSceneMap(bytes, size, *file_, reason)) {
     file_->modelCount = file_->instanceCount = 0;
     return;
   }
@@ -50,8 +57,10 @@ void SceneMap::Load(DevicePools* pools, const char* name, const uint8_t* bytes, 
     entry = {};
     slot.model.LoadTextures(&FromMapArchive, this);
     slot.model.SetAnimationDistance(animationDistance);
-    if (extractEntry(archive, slot.animationName, password, entry)) {
-      slot.model.GetSkeleton().Load(slot.animationName, entry.data(), entry.size());
+    if (extractEntry(archive, slot.animationName, password, entry) &&
+        !slot.model.GetSkeleton().Load(slot.animationName, entry.data(), entry.size(), &why) &&
+        reason) {
+      *reason += (reason->empty() ? "" : "; ") + std::string(slot.animationName) + ": " + why;
     }
     entry = {};
   }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "archive/MediaArchive.h"
 #include "models/MapInstances.h"
@@ -35,7 +36,10 @@ class SceneMap {
   // Reads the map file from the bytes, or with no bytes from the named file on disk (nothing
   // happens when it cannot be opened), and loads its models and animations from the scene
   // archive. Bytes that do not hold a whole map within the capacities leave the map empty.
-  void Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size);
+  // When given, *reason says why the map was refused, or which animations were ("; " between
+  // them); it is empty when everything read loaded.
+  void Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
+            std::string* reason = nullptr);
   void Update(float dt);
   void Draw(IDirect3DDevice8* device);
   // After a Reset of the device: the models write their dynamic buffers again.

@@ -3,20 +3,26 @@
 
 #include "models/SeaBottom.h"
 
+#include <string>
 
 #include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
 
-HRESULT SeaBottom::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size) {
+HRESULT SeaBottom::Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
+                        std::string* reason) {
   pools_ = pools;
+  if (reason) reason->clear();
   std::vector<uint8_t> file;
   if (!bytes) {
-    if (!ReadFileBytes(name, file)) return E_FAIL;
+    if (!ReadFileBytes(name, file)) {
+      if (reason) *reason = std::string("cannot open \"") + (name ? name : "") + "\"";
+      return E_FAIL;
+    }
     bytes = file.data();
     size = file.size();
   }
   vertexBuffer = -1;
-  if (!grid_.Parse(bytes, size)) return 0;
+  if (!grid_.Parse(bytes, size, reason)) return 0;
   if (pools_ == nullptr) return 0;
   const std::vector<MeshVertex> vertices = grid_.BuildVertices();
   GeometryPool& pool = pools_->geometry;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "models/BottomGrid.h"
@@ -16,8 +17,10 @@ class SeaBottom {
  public:
   // Builds the mesh from the file's bytes, or with no bytes from the named file on disk.
   // Returns 0, or 0x80004005 when the named file cannot be opened. Bytes that do not hold a
-  // whole grid leave the bottom empty.
-  HRESULT Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size);
+  // whole grid leave the bottom empty. When given, *reason says why the file was refused
+  // (empty when it was read).
+  HRESULT Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
+               std::string* reason = nullptr);
   // Culls against the device's world and view transforms and draws the visible cells.
   void Draw(IDirect3DDevice8* device);
 

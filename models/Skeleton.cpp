@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <utility>
 
 #include "base/ByteReader.h"
@@ -147,28 +149,45 @@ uint32_t Skeleton::ClipFlags(int clip) const {
   return clips_[static_cast<size_t>(clip)].flags;
 }
 
-bool Skeleton::Load(const char* name, const void* bytes, size_t size) {
+bool Skeleton::Load(const char* name, const void* bytes, size_t size, std::string* reason) {
   Release();
+  if (reason) reason->clear();
   if (bytes == nullptr) {
     std::vector<uint8_t> file;
-    if (!ReadFileBytes(name, file)) return false;
-    loaded_ = Parse(file.data(), file.size());
+    if (!ReadFileBytes(name, file)) {
+      if (reason) *reason = std::string("cannot open \"") + (name ? name : "") + "\"";
+      return false;
+    }
+    loaded_ = Parse(file.data(), file.size(), reason);
   } else {
-    loaded_ = Parse(static_cast<const uint8_t*>(bytes), size);
+    loaded_ = Parse(static_cast<const uint8_t*>(bytes), size, reason);
   }
   if (!loaded_) Release();
   return loaded_;
 }
 
-bool Skeleton::Parse(const uint8_t* data, size_t size) {
+namespace {
+
+bool Refuse(std::string* reason, const std::string& why) {
+  if (reason) *reason = why;
+  return false;
+}
+
+}  // namespace
+
+bool Skeleton::Parse(const uint8_t* data, size_t size, std::string* reason) {
   ByteReader r(data, size);
   r.Skip(4);
   const int32_t jointCount = r.I32();
   const int32_t clipCount = r.I32();
-  if (!r.ok() || jointCount < 0 || clipCount < 0 || jointCount > kMaxJoints) return false;
+  if (!r.ok()) return Refuse(reason, "header cut short: " + std::to_string(size) + " bytes of 12");
+  if (jointCount < 0 || jointCount > kMaxJoints)
+    return Refuse(reason, "joint count " + std::to_string(jointCount) + " outside 0 ... 65535");
+  if (clipCount < 0) return Refuse(reason, "clip count " + std::to_string(clipCount) + " below 0");
   const size_t J = static_cast<size_t>(jointCount);
   const size_t C = static_cast<size_t>(clipCount);
-  if (!r.Has(C, kClipBytes)) return false;
+  if (!r.Has(C, kClipBytes))
+    return Refuse(reason, std::to_string(C) + " clip records of 68 bytes exceed the file");
   clips_.resize(C);
   for (AnimationClip& clip : clips_) {
     uint8_t raw[kClipBytes];
@@ -179,29 +198,38 @@ bool Skeleton::Parse(const uint8_t* data, size_t size) {
     clip.length = ByteReader::LoadLE32(raw + 36);
   }
   // Every joint record holds at least its parent, child count, matrix and C track headers.
-  if (!r.Has(J, 72 + 12 * static_cast<uint64_t>(C))) return false;
+  if (!r.Has(J, 72 + 12 * static_cast<uint64_t>(C)))
+    return Refuse(reason, std::to_string(J) + " joint records exceed the file");
   joints_.resize(J);
   for (size_t j = 0; j < J; ++j) {
     Joint& joint = joints_[j];
+    const std::string which = "joint " + std::to_string(j);
     const int32_t parent = r.I32();
     const uint32_t childCount = r.U32();
     for (int row = 0; row < 4; ++row) {
       for (int col = 0; col < 4; ++col) joint.bind_.m[row][col] = r.F32();
     }
     if (parent >= 0 && parent < jointCount) joint.parent_ = &joints_[static_cast<size_t>(parent)];
-    if (!r.Has(childCount, 4)) return false;
+    if (!r.Has(childCount, 4))
+      return Refuse(reason, which + ": " + std::to_string(childCount) + " children exceed the file");
     joint.children_.reserve(childCount);
     for (uint32_t c = 0; c < childCount; ++c) {
       const uint32_t child = r.U32();
-      if (child >= J) return false;
+      if (child >= J) {
+        return Refuse(reason, which + ": child index " + std::to_string(child) +
+                                  " outside the " + std::to_string(J) + " joints");
+      }
       joint.children_.push_back(&joints_[child]);
     }
     joint.tracks_.resize(C);
-    for (JointTrack& track : joint.tracks_) {
+    for (size_t t = 0; t < C; ++t) {
+      JointTrack& track = joint.tracks_[t];
       r.Skip(4);
       const uint32_t p = r.U32();
       const uint32_t q = r.U32();
-      if (!r.Has(p, kKeyBytes)) return false;
+      const std::string clip = which + " clip " + std::to_string(t);
+      if (!r.Has(p, kKeyBytes))
+        return Refuse(reason, clip + ": " + std::to_string(p) + " position keys exceed the file");
       track.positionKeys.resize(p);
       for (PositionKey& k : track.positionKeys) {
         k.time = r.U32();
@@ -210,7 +238,8 @@ bool Skeleton::Parse(const uint8_t* data, size_t size) {
         k.z = r.F32();
         r.Skip(24);
       }
-      if (!r.Has(q, kKeyBytes)) return false;
+      if (!r.Has(q, kKeyBytes))
+        return Refuse(reason, clip + ": " + std::to_string(q) + " rotation keys exceed the file");
       track.rotationKeys.resize(q);
       for (RotationKey& k : track.rotationKeys) {
         k.time = r.U32();
@@ -221,7 +250,7 @@ bool Skeleton::Parse(const uint8_t* data, size_t size) {
         r.Skip(20);
       }
     }
-    if (!r.ok()) return false;
+    if (!r.ok()) return Refuse(reason, which + " cut short");
   }
   for (Joint& joint : joints_) {
     if (joint.parent_ == nullptr) children_.push_back(&joint);
@@ -234,7 +263,10 @@ bool Skeleton::Parse(const uint8_t* data, size_t size) {
     Joint* joint = stack.back();
     stack.pop_back();
     const size_t index = static_cast<size_t>(joint - joints_.data());
-    if (seen[index]) return false;
+    if (seen[index]) {
+      return Refuse(reason, "joint " + std::to_string(index) +
+                                " reached twice through the child tables");
+    }
     seen[index] = 1;
     order_.push_back(static_cast<int>(index));
     for (size_t c = joint->children_.size(); c-- > 0;) stack.push_back(joint->children_[c]);

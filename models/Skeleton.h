@@ -23,6 +23,7 @@
 // (not renormalised). A track without keys gives position (0, 0, 0) and the identity rotation.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "gfx/Matrix.h"
@@ -103,8 +104,8 @@ class Skeleton : public Joint {
   // Reads an ESA file from `bytes` (size bytes), or, when bytes is null, the file `name` from
   // disk. True when the skeleton is loaded. A file that cannot be opened or does not fit (see
   // above) gives false and leaves the skeleton empty and not loaded; a skeleton loaded before
-  // is released first.
-  bool Load(const char* name, const void* bytes, size_t size);
+  // is released first. When given, *reason says why it was refused (empty when loaded).
+  bool Load(const char* name, const void* bytes, size_t size, std::string* reason = nullptr);
   bool IsLoaded() const { return loaded_; }
 
   // The clip's length in ticks / flags; 0 for an index outside the clip table.
@@ -129,7 +130,7 @@ class Skeleton : public Joint {
   const std::vector<int>& EvaluationOrder() const { return order_; }
 
  private:
-  bool Parse(const uint8_t* data, size_t size);
+  bool Parse(const uint8_t* data, size_t size, std::string* reason);
 
   bool loaded_ = false;
   std::vector<Joint> joints_;

@@ -204,8 +204,13 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   const DetailLevelValues detail = detailLevelValues(sceneSettings.GrLevel);
 
   std::vector<uint8_t> bytes;
+  std::string why;  // what a loader refused, written to the log once
+  auto note = [this, &why](const char* entry) {
+    if (!why.empty()) logger.Write((std::string(entry) + ": " + why).c_str());
+  };
   if (ExtractSceneEntry("Data\\Sea_Bottom.eld", bytes)) {
-    seaBottom.Load(pools.get(), "", bytes.data(), bytes.size());
+    seaBottom.Load(pools.get(), "", bytes.data(), bytes.size(), &why);
+    note("Data\\Sea_Bottom.eld");
   }
   bytes = {};
 
@@ -213,11 +218,15 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   map.tracks = &tracks;
   map.archive = sceneArchive;
   map.password = kArchivePassword;
-  if (ExtractSceneEntry("Data\\Map.emp", bytes)) map.Load(pools.get(), "", bytes.data(), bytes.size());
+  if (ExtractSceneEntry("Data\\Map.emp", bytes)) {
+    map.Load(pools.get(), "", bytes.data(), bytes.size(), &why);
+    note("Data\\Map.emp");
+  }
   bytes = {};
 
   if (ExtractSceneEntry("Data\\Cam_Track1.evd", bytes)) {
-    tracks.LoadTracks("", bytes.data(), bytes.size());
+    tracks.LoadTracks("", bytes.data(), bytes.size(), &why);
+    note("Data\\Cam_Track1.evd");
   }
   bytes = {};
 

@@ -18,6 +18,8 @@ constexpr size_t kChunkFrames = 1024;
 constexpr size_t kDecoderMemory = 1 << 20;
 // Guards the mixer against callbacks that keep adding work at the same sample.
 constexpr int kMaxSettleRounds = 64;
+// How many packets a new stream decodes to check its claimed length, at most.
+constexpr int kLengthCheckPackets = 16;
 uint32_t readLe32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
@@ -64,6 +66,23 @@ bool commentHeaderIsSound(const uint8_t* data, size_t size) {
   return off < n;  // the framing byte follows
 }
 
+// The length a stream claims is the granule position of its last page: nothing else in the
+// stream backs it. When the first packets already decode more samples than that, the claim is
+// false (a damaged or edited last page), and a looping pass of a few samples would make the
+// mixer start the decoder again and again. Decodes at most kLengthCheckPackets packets from
+// where the decoder stands.
+bool firstPacketsFit(stb_vorbis* v, uint64_t claimed) {
+  uint64_t decoded = 0;
+  for (int packet = 0; packet < kLengthCheckPackets && decoded <= claimed; ++packet) {
+    int channels = 0;
+    float** output = nullptr;
+    const int n = stb_vorbis_get_frame_float(v, &channels, &output);
+    if (n <= 0) break;  // the end, or data that does not decode: the mixer ends there
+    decoded += static_cast<uint64_t>(n);
+  }
+  return decoded <= claimed;
+}
+
 }  // namespace
 
 struct AudioEngine::Stream {
@@ -75,6 +94,8 @@ struct AudioEngine::Stream {
   bool playing = false;
   bool looping = false;
   bool exhausted = false;  // the decoder gave no more frames before the reported length
+  bool endSynced = false;  // the end syncs of this pass have run
+  uint64_t passStart = 0;  // the engine's output frame where this pass began
   std::vector<Sync> syncs;
 
   ~Stream() {
@@ -85,6 +106,7 @@ struct AudioEngine::Stream {
   bool rewind() {
     frame = 0;
     exhausted = false;
+    endSynced = false;
     for (Sync& s : syncs) s.firedThisPass = false;
     return stb_vorbis_seek_start(vorbis) != 0;
   }
@@ -145,6 +167,10 @@ uint32_t AudioEngine::createStream(const uint8_t* data, size_t size, uint32_t fl
     return 0;
   }
   stream->lengthFrames = samples;
+  if (!firstPacketsFit(v, samples) || !stb_vorbis_seek_start(v)) {
+    setError(error, kErrorFileFormat);
+    return 0;
+  }
 
   std::lock_guard<std::recursive_mutex> guard(lock_);
   uint32_t handle = nextHandle_;
@@ -229,6 +255,7 @@ bool AudioEngine::play(uint32_t stream, bool flush, uint32_t flags, int* error) 
     return false;
   }
   s->looping = (flags & kSampleLoop) != 0;
+  if (s->frame == 0) s->passStart = clock_;
   s->playing = true;
   setError(error, kErrorOk);
   return true;
@@ -303,6 +330,10 @@ void AudioEngine::fire(uint32_t stream, uint32_t type, uint32_t data) {
   for (const Sync& sync : due) sync.proc(sync.context, sync.handle, stream, data, sync.user);
 }
 
+bool AudioEngine::held(const Stream& s) const {
+  return s.playing && s.looping && s.atEnd() && s.endSynced && clock_ - s.passStart < kChunkFrames;
+}
+
 bool AudioEngine::settle(uint32_t handle) {
   for (int round = 0; round < 4; ++round) {
     Stream* s = find(handle);
@@ -313,20 +344,32 @@ bool AudioEngine::settle(uint32_t handle) {
     if (!s) return false;
     if (!s->playing || !s->atEnd()) return true;
     const bool yieldedNothing = s->frame == 0;
-    fire(handle, kSyncEnd, 0);
-    s = find(handle);
-    if (!s) return false;
-    if (!s->playing || !s->atEnd()) return true;  // a callback restarted it
-    if (!s->looping || yieldedNothing || !s->rewind()) {
+    if (!s->endSynced) {
+      s->endSynced = true;
+      fire(handle, kSyncEnd, 0);
+      s = find(handle);
+      if (!s) return false;
+      if (!s->playing || !s->atEnd()) return true;  // a callback restarted it
+    }
+    if (!s->looping || yieldedNothing) {
       s->playing = false;
       return true;
     }
+    // A pass shorter than a chunk starts again only a chunk after it began: silence fills
+    // the rest, and the decoder restarts at most once per chunk of output.
+    if (held(*s)) return true;
+    if (!s->rewind()) {
+      s->playing = false;
+      return true;
+    }
+    s->passStart = clock_;
     // Round again: position syncs at the loop's first sample fire now.
   }
   return true;
 }
 
 size_t AudioEngine::framesToNextEvent(const Stream& s) const {
+  if (held(s)) return static_cast<size_t>(s.passStart + kChunkFrames - clock_);
   uint64_t next = s.lengthFrames > s.frame ? s.lengthFrames - s.frame : 0;
   for (const Sync& sync : s.syncs) {
     if ((sync.type & ~(kSyncMixTime | kSyncOneTime)) != kSyncPosition || sync.firedThisPass) continue;
@@ -401,6 +444,7 @@ void AudioEngine::mix(int16_t* out, size_t frames) {
         s.frame += got;
       }
       pos += segment;
+      clock_ += segment;
     }
 
     const int32_t gain = static_cast<int32_t>((volume_ * 65536u + 50u) / 100u);

@@ -18,6 +18,12 @@
 //   whatever flags it was created with.
 // - Damaged data ends the stream where decoding fails: its end syncs run, and a looping stream
 //   restarts once; a stream that yields nothing from its start stops for good. Nothing hangs.
+// - The length is the one the stream's last page claims; a stream whose first packets decode
+//   more than that is refused (kErrorFileFormat).
+// - A looping pass starts again at the earliest 1024 output frames (one mixing chunk) after
+//   it began: a pass shorter than that is followed by silence up to that point, so that the
+//   decoder restarts at most once per chunk however short the stream is. Passes of 1024
+//   frames and more loop without a gap.
 //
 // Syncs
 // - kSyncPosition: when the decoded position reaches the byte position (each pass of a loop
@@ -120,6 +126,9 @@ class AudioEngine {
   // Runs the syncs due at the stream's position and handles its end. False when the stream
   // disappeared (a callback freed it).
   bool settle(uint32_t handle);
+  // A looping stream at the end of a pass that began less than a chunk of output ago: it
+  // waits in silence until that chunk is over.
+  bool held(const Stream& s) const;
   void fire(uint32_t stream, uint32_t type, uint32_t data);
   size_t framesToNextEvent(const Stream& s) const;
 
@@ -128,6 +137,7 @@ class AudioEngine {
   std::map<uint32_t, std::unique_ptr<Stream>> streams_;
   uint32_t nextHandle_ = 1;
   uint32_t volume_ = 100;
+  uint64_t clock_ = 0;  // frames mixed since the engine was made
   std::vector<int32_t> accumulator_;
   std::vector<int16_t> decoded_;
 };

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run-fuzzers.sh SECONDS: runs every libFuzzer target of build/fuzz for SECONDS each, all at
 # once (one process per target), starting from its corpus in tests/data/fuzz/NAME when that
-# exists. Prints the executions of each target; exits non-zero when any target found a crash.
+# exists, with the flags of NAME.options beside the target (its time-out per input) when there
+# are any. Prints the executions of each target; exits non-zero when any target found a crash.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 secs=${1:-600}
@@ -16,8 +17,10 @@ for f in "$here"/build/fuzz/fuzz/*; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "$here/tests/data/fuzz/$n" ] && seeds=("$here/tests/data/fuzz/$n")
-  "$f" -max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$out/$n-" "$corpus" "${seeds[@]}" \
-    >"$out/$n.log" 2>&1 &
+  opts=()
+  [ -f "$f.options" ] && read -r -a opts <"$f.options"
+  "$f" -max_total_time="$secs" -print_final_stats=1 -artifact_prefix="$out/$n-" "${opts[@]}" \
+    "$corpus" "${seeds[@]}" >"$out/$n.log" 2>&1 &
   pids+=($!)
   names+=("$n")
 done

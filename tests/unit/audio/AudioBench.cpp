@@ -1,11 +1,15 @@
 // Figures for tests/bench/audio.sh (a program, not a test): the processor time the mixer
-// spends to decode and mix the shipped tracks, per second of sound.
+// spends to decode and mix the shipped tracks, per second of sound; and how fast the mixer
+// plays one stream looping, in seconds of sound per second of wall time.
 //   audio_bench INTRO.ogg LOOP.ogg
+//   audio_bench --loop STREAM.ogg SECONDS
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "audio/lib/AudioEngine.h"
@@ -15,9 +19,33 @@ static std::vector<uint8_t> readFile(const char* path) {
   return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// One stream looping for `seconds` of output, mixed in the library's buffer size.
+static int loopSpeed(const char* path, double seconds) {
+  const std::vector<uint8_t> bytes = readFile(path);
+  audio::AudioEngine engine;
+  int err = 0;
+  const uint32_t s = engine.createStream(bytes.data(), bytes.size(), 0, &err);
+  if (!s) {
+    std::printf("audio loop: %s refused at open (error %d)\n", path, err);
+    return 0;
+  }
+  engine.play(s, false, audio::kSampleLoop, &err);
+  std::vector<int16_t> buffer(2048 * 2);
+  const size_t total = static_cast<size_t>(seconds * 44100.0);
+  const auto t0 = std::chrono::steady_clock::now();
+  size_t frames = 0;
+  for (; frames < total; frames += 2048) engine.mix(buffer.data(), 2048);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("audio loop: %s (%llu bytes decoded per pass): %.1f s of sound in %.3f s = %.2f x real time\n",
+              path, static_cast<unsigned long long>(engine.streamLength(s, &err)), frames / 44100.0,
+              wall, frames / 44100.0 / wall);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--loop") return loopSpeed(argv[2], std::atof(argv[3]));
   if (argc < 3) {
-    std::fprintf(stderr, "usage: audio_bench INTRO.ogg LOOP.ogg\n");
+    std::fprintf(stderr, "usage: audio_bench INTRO.ogg LOOP.ogg | --loop STREAM.ogg SECONDS\n");
     return 2;
   }
   const std::vector<uint8_t> intro = readFile(argv[1]), loop = readFile(argv[2]);

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "audio/lib/AudioEngine.h"
@@ -264,6 +267,99 @@ TEST_F(AudioEngineTest, DamagedDataIsRefusedOrEndsWithoutHanging) {
     EXPECT_LE(e.streamPosition(s, &err), length) << "case " << c;
   }
   EXPECT_GT(opened, 0);  // some damage leaves a playable stream: those paths ran
+}
+
+// The granule position of the last page, which is the length a stream claims, set to
+// `granule` (the page's checksum made again).
+std::vector<uint8_t> withLastGranule(std::vector<uint8_t> ogg, uint64_t granule) {
+  size_t pos = 0, last = 0, end = 0;
+  while (pos + 27 <= ogg.size()) {
+    const size_t segments = ogg[pos + 26];
+    size_t body = 0;
+    for (size_t i = 0; i < segments; ++i) body += ogg[pos + 27 + i];
+    last = pos;
+    end = pos = pos + 27 + segments + body;
+  }
+  for (int i = 0; i < 8; ++i) ogg[last + 6 + i] = static_cast<uint8_t>(granule >> (8 * i));
+  for (int i = 0; i < 4; ++i) ogg[last + 22 + i] = 0;
+  uint32_t crc = 0;
+  for (size_t i = last; i < end; ++i) {
+    crc ^= static_cast<uint32_t>(ogg[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  for (int i = 0; i < 4; ++i) ogg[last + 22 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  return ogg;
+}
+
+std::vector<uint8_t> readData(const char* name) {
+  std::ifstream in(std::string(VELLMAR_SOURCE_DIR) + "/tests/data/audio/" + name, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A last page that claims fewer samples than the first packets decode: refused at open. Real
+// streams of a few samples, whose claims are true, open with their length.
+TEST_F(AudioEngineTest, LengthsShorterThanTheFirstPacketsDecodeAreRefused) {
+  const std::vector<uint8_t> fixture = readData("claims-1-sample.ogg");
+  ASSERT_FALSE(fixture.empty());
+  std::vector<std::vector<uint8_t>> claims = {fixture};
+  for (uint64_t granule : {1u, 100u, 256u, 4000u})
+    claims.push_back(withLastGranule(*loop_, granule));
+  for (size_t c = 0; c < claims.size(); ++c) {
+    AudioEngine e;
+    int err = 0;
+    EXPECT_EQ(e.createStream(claims[c].data(), claims[c].size(), 0, &err), 0u) << "case " << c;
+    EXPECT_EQ(err, audio::kErrorFileFormat) << "case " << c;
+  }
+  for (double frames : {1.0, 100.0, 256.0, 1500.0}) {
+    const std::vector<uint8_t> real = tone(frames / 44100, 440, 0.3);
+    AudioEngine e;
+    int err = 0;
+    const uint32_t s = e.createStream(real.data(), real.size(), 0, &err);
+    ASSERT_NE(s, 0u) << frames << " frames";
+    EXPECT_EQ(e.streamLength(s, &err), static_cast<uint64_t>(frames) * 4);
+  }
+  // The true claim of a whole stream stays accepted when written again.
+  AudioEngine e;
+  int err = 0;
+  const std::vector<uint8_t> same = withLastGranule(*loop_, static_cast<uint64_t>(0.9 * 44100));
+  EXPECT_NE(e.createStream(same.data(), same.size(), 0, &err), 0u);
+}
+
+// A looping pass shorter than a mixing chunk (1024 frames) is followed by silence up to a
+// chunk after its start: the decoder restarts once per chunk, not once per pass of a few
+// samples, and the end syncs count the passes.
+TEST_F(AudioEngineTest, APassShorterThanAChunkRestartsOncePerChunk) {
+  for (size_t frames : {1u, 100u, 1000u}) {
+    const std::vector<uint8_t> ogg = tone(frames / 44100.0, 440, 0.3);
+    const std::vector<int16_t> pass = decodeAlone(ogg);
+    ASSERT_EQ(pass.size(), frames * 2);
+    AudioEngine e;
+    int err = 0;
+    const uint32_t s = e.createStream(ogg.data(), ogg.size(), 0, &err);
+    ASSERT_NE(s, 0u);
+    Counter end(&e);
+    e.setSync(s, audio::kSyncEnd, 0, record, &end, 0, &err);
+    ASSERT_TRUE(e.play(s, false, audio::kSampleLoop, &err));
+    constexpr size_t kChunks = 12;
+    std::vector<int16_t> out(kChunks * 1024 * 2);
+    for (size_t done = 0; done < kChunks * 1024;) {  // pieces that straddle the chunks
+      const size_t n = std::min<size_t>(777, kChunks * 1024 - done);
+      e.mix(out.data() + done * 2, n);
+      done += n;
+    }
+    EXPECT_EQ(end.calls, static_cast<int>(kChunks)) << frames << " frames";
+    size_t mismatches = 0;
+    for (size_t f = 0; f < kChunks * 1024; ++f) {
+      const size_t at = f % 1024;
+      for (int c = 0; c < 2; ++c) {
+        const int expected = at < frames ? pass[at * 2 + c] : 0;
+        if (out[f * 2 + c] != expected && ++mismatches < 5)
+          ADD_FAILURE() << frames << " frames: frame " << f << ": " << out[f * 2 + c] << " != " << expected;
+      }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_TRUE(e.isPlaying(s));
+  }
 }
 
 TEST(AudioEngine, SilenceWithoutStreamsAndBadArgumentsFail) {

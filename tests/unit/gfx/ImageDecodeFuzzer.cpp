@@ -7,9 +7,14 @@
 
 #include "gfx/Image.h"
 
-// Pictures the target takes: a few dozen input bytes may declare millions of pixels, and
-// decoding those costs seconds per input. The product's own limit is not changed by this.
-constexpr uint64_t kFuzzMaxPixels = 128 * 128;
+// Pictures the target decodes and turns into a mip chain: up to 256 x 256 pixels, a few
+// milliseconds each. Declared sizes beyond the decoder's limit (gfx::kMaxImagePixels) go in as
+// well: it must refuse them from the header, before any decoding work, which is quick. Those in
+// between are skipped: a few dozen input bytes may declare 4096 x 4096 pixels, which take about
+// 2 s each to decode here under ASan (8 inputs a second when the fuzzer kept such seeds) and run
+// no code that smaller pictures do not. The target's time-out (tests/unit/gfx/CMakeLists.txt)
+// bounds any input this reading of the headers misjudges.
+constexpr uint64_t kFuzzMaxPixels = 256 * 256;
 
 // The largest width x height that any frame header in a JPEG declares. The decoder skips
 // bytes between markers until it finds the next one, so every place that looks like a frame
@@ -44,9 +49,15 @@ uint64_t declaredPixels(const uint8_t* d, size_t n) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (declaredPixels(data, size) > kFuzzMaxPixels) return 0;
+  const uint64_t declared = declaredPixels(data, size);
+  if (declared > kFuzzMaxPixels && declared <= gfx::kMaxImagePixels) return 0;
   gfx::Image image;
-  if (!gfx::DecodeImage(data, size, image)) return 0;
+  if (!gfx::DecodeImage(data, size, image)) {
+    if (!image.pixels.empty()) __builtin_trap();
+    return 0;
+  }
+  const uint64_t pixels = static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height);
+  if (pixels == 0 || pixels > gfx::kMaxImagePixels || image.pixels.size() != pixels) __builtin_trap();
   const gfx::TextureLayout layout = gfx::PlanTextureLayout(image, 0, 0, 0, gfx::PixelFormat::Unknown);
   gfx::Image level = gfx::ResizeImage(image, static_cast<int>(layout.width), static_cast<int>(layout.height));
   std::vector<uint8_t> buffer;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "models/Model.h"
@@ -55,7 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     parsed = model.Parse(bytes, n) == kModelOk;
   }
   Skeleton& s = model.GetSkeleton();
-  if (!s.Load("fuzz.esa", data, size)) return 0;
+  std::string reason;
+  if (!s.Load("fuzz.esa", data, size, &reason)) {
+    if (reason.empty()) __builtin_trap();
+    return 0;
+  }
+  if (!reason.empty()) __builtin_trap();
   for (int clip = -1; clip <= s.ClipCount(); ++clip) {
     (void)s.ClipLength(clip);
     s.Evaluate(clip, 0);

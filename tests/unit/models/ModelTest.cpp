@@ -258,22 +258,40 @@ TEST(ModelTest, SkinningIsTriggeredWithinTheAnimationDistance) {
 }
 
 TEST(ModelTest, AnimationTimeWrapsIntoTheClip) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kMax = std::numeric_limits<float>::max();
   struct Case {
     float time;
     uint32_t length, expected;
   };
+  // Expected values of the huge times are the exact remainders of the float's integer value.
   const Case cases[] = {
-      {0, 1000, 0},      {1000, 1000, 1000}, {1000.5f, 1000, 0}, {2000, 1000, 1000},
-      {2500.7f, 1000, 500}, {999.9f, 1000, 999}, {-5, 1000, 0},  {50, 0, 0},
-      {std::numeric_limits<float>::quiet_NaN(), 1000, 0},
-      {std::numeric_limits<float>::infinity(), 1000, 0},
+      // Inside [0, L]: as it is.
+      {0, 1000, 0}, {-0.0f, 1000, 0}, {1e-30f, 1000, 0}, {999.9f, 1000, 999}, {1000, 1000, 1000},
+      {7, 7, 7},
+      // Beyond L: into (0, L]; whole lengths give L.
+      {1000.5f, 1000, 0}, {2000, 1000, 1000}, {2500.7f, 1000, 500}, {1e10f, 100, 100},
+      {16777217.0f, 1000, 216},  // 2^24: the float is 16777216
+      {4.4e27f, 7, 3}, {kMax, 1000, 440}, {kMax, 1, 1},
+      // Negative: up by whole lengths into (0, L].
+      {-5, 1000, 995}, {-3000, 1000, 1000}, {-2500.25f, 1000, 499}, {-1e-30f, 1000, 1000},
+      {-4.4e27f, 7, 4}, {-kMax, 1000, 560},
+      // Not a time, or no clip: the clip's start.
+      {kNaN, 1000, 0}, {kInf, 1000, 0}, {-kInf, 1000, 0}, {50, 0, 0}, {kNaN, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Model::WrapAnimTime(c.time, c.length), c.expected) << c.time << " " << c.length;
   }
-  const uint32_t big = Model::WrapAnimTime(1e10f, 100);  // no stall, within the clip
-  EXPECT_GT(big, 0u);
-  EXPECT_LE(big, 100u);
+  // Every length against times across the whole float range ends within the clip.
+  for (uint32_t length : {1u, 3u, 7u, 1000u, 65535u, 0xFFFFFFFFu}) {
+    for (float t = 1.0f; std::isfinite(t); t *= 3.7f) {
+      for (float s : {t, -t}) {
+        const uint32_t w = Model::WrapAnimTime(s, length);
+        EXPECT_LE(w, length) << s << " " << length;
+      }
+    }
+  }
 }
 
 // Joint 0 moves by (5, 0, 0) at t >= 100 (0 before), joint 1 turns 90 degrees about z.

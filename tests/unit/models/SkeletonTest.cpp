@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "tests/unit/models/ModelFiles.h"
 
@@ -224,24 +225,38 @@ TEST(SkeletonTest, CorruptedCountsAndIndicesAreRefused) {
   struct Case {
     const char* what;
     std::vector<uint8_t> file;
+    const char* reason;  // what the reason names
   };
   const Case cases[] = {
-      {"negative joint count", patch32(good, 4, 0xFFFFFFFFu)},
-      {"negative clip count", patch32(good, 8, 0x80000000u)},
-      {"clip count past the end", patch32(good, 8, 1000000)},
-      {"joint count past the end", patch32(good, 4, 70000)},
-      {"child count past the end", patch32(good, joint0 + 4, 0x40000000u)},
-      {"child index out of range", patch32(good, children0, 2)},
-      {"a joint that is its own child", patch32(good, children0, 0)},
-      {"position keys past the end", patch32(good, track0 + 4, 0x10000000u)},
-      {"rotation keys past the end", patch32(good, track0 + 8, 0xFFFFFFFFu)},
-      {"a joint reached twice", WriteEsa({{0, 100}}, {twice, b, twice})},
+      {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 11), "header cut short: 11"},
+      {"negative joint count", patch32(good, 4, 0xFFFFFFFFu), "joint count -1"},
+      {"negative clip count", patch32(good, 8, 0x80000000u), "clip count -2147483648"},
+      {"clip count past the end", patch32(good, 8, 1000000), "1000000 clip records"},
+      {"joint count past the end", patch32(good, 4, 70000), "joint count 70000"},
+      {"joint records past the end", patch32(good, 4, 5), "5 joint records exceed"},
+      {"child count past the end", patch32(good, joint0 + 4, 0x40000000u), "joint 0: 1073741824 children"},
+      {"child index out of range", patch32(good, children0, 2), "joint 0: child index 2 outside the 2 joints"},
+      {"a joint that is its own child", patch32(good, children0, 0), "joint 0 reached twice"},
+      {"position keys past the end", patch32(good, track0 + 4, 0x10000000u), "joint 0 clip 0: 268435456 position keys"},
+      {"rotation keys past the end", patch32(good, track0 + 8, 0xFFFFFFFFu), "joint 0 clip 0: 4294967295 rotation keys"},
+      {"last joint cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), "joint 1"},
+      {"a joint reached twice", WriteEsa({{0, 100}}, {twice, b, twice}), "joint 1 reached twice"},
   };
   for (const Case& c : cases) {
     Skeleton s;
-    EXPECT_FALSE(s.Load("t.esa", c.file.data(), c.file.size())) << c.what;
+    std::string reason;
+    EXPECT_FALSE(s.Load("t.esa", c.file.data(), c.file.size(), &reason)) << c.what;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
     EXPECT_FALSE(s.IsLoaded()) << c.what;
     EXPECT_EQ(s.JointCount(), 0) << c.what;
+  }
+  {
+    Skeleton s;
+    std::string reason = "old";
+    EXPECT_TRUE(s.Load("t.esa", good.data(), good.size(), &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_FALSE(s.Load("/nonexistent/t.esa", nullptr, 0, &reason));
+    EXPECT_NE(reason.find("/nonexistent/t.esa"), std::string::npos) << reason;
   }
   Skeleton s;
   EXPECT_TRUE(s.Load("t.esa", good.data(), good.size()));

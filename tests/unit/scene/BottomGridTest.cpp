@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "SceneFiles.h"
 #include "scene/ViewMatrices.h"
@@ -97,26 +98,32 @@ TEST(SeaBottomGrid, FilesThatDoNotFitLeaveItEmpty) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* reason;  // what the reason names
   } cases[] = {
-      {"empty", {}},
-      {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 15)},
-      {"last point cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"one column", scenefiles::BottomFile(1, 5, 1.0f, [](int, int) { return 0.0f; })},
-      {"no rows", scenefiles::BottomFile(5, 0, 1.0f, [](int, int) { return 0.0f; })},
+      {"empty", {}, "header cut short: 0 bytes"},
+      {"header cut short", std::vector<uint8_t>(good.begin(), good.begin() + 15), "header cut short: 15"},
+      {"last point cut short", std::vector<uint8_t>(good.begin(), good.end() - 1),
+       "3 x 3 grid needs 108 bytes of points, 107"},
+      {"one column", scenefiles::BottomFile(1, 5, 1.0f, [](int, int) { return 0.0f; }),
+       "1 x 5 grid: fewer than 2"},
+      {"no rows", scenefiles::BottomFile(5, 0, 1.0f, [](int, int) { return 0.0f; }),
+       "5 x 0 grid: fewer than 2"},
       {"negative width", [] {
          scenefiles::Bytes b;
          b.i32(-3).i32(-3).i32(0).i32(0);
          return b.data;
-       }()},
+       }(), "-3 x -3 grid"},
       {"width x height overflows", [] {
          scenefiles::Bytes b;
          b.i32(0x10000).i32(0x10001).i32(0).i32(0);
          return b.data;
-       }()},
+       }(), "65536 x 65537 grid: more than 257 x 257"},
   };
   for (const Case& c : cases) {
     BottomGrid g = Flat(3, 3);
-    EXPECT_FALSE(g.Parse(c.bytes.data(), c.bytes.size())) << c.what;
+    std::string reason;
+    EXPECT_FALSE(g.Parse(c.bytes.data(), c.bytes.size(), &reason)) << c.what;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
     EXPECT_EQ(g.cellCount(), 0) << c.what;
     EXPECT_TRUE(g.BuildVertices().empty());
   }

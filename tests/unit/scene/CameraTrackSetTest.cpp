@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "SceneFiles.h"
 
@@ -100,24 +101,27 @@ TEST(CameraTracks, FilesThatDoNotFitChangeNothing) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* reason;  // what the reason names
   } cases[] = {
-      {"empty", {}},
-      {"count cut short", {1, 0}},
-      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"51 tracks", TrackFile(tooMany)},
-      {"151 nodes", TrackFile({longTrack})},
-      {"last node cut short", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+      {"empty", {}, "cannot open \"\""},  // no bytes: the named file
+      {"count cut short", {1, 0}, "track count"},
+      {"negative count", {0xFF, 0xFF, 0xFF, 0xFF}, "track count -1"},
+      {"51 tracks", TrackFile(tooMany), "track count 51"},
+      {"151 nodes", TrackFile({longTrack}), "track 0 has 151 nodes"},
+      {"last node cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), "track 0 node 6"},
       {"second track missing", [] {
          auto b = TrackFile({StraightTrack(4)});
          b[0] = 2;
          return b;
-       }()},
-      {"speed not a number", TrackFile({nan})},
-      {"infinite position", TrackFile({inf})},
+       }(), "track 1 of 2"},
+      {"speed not a number", TrackFile({nan}), "track 0 node 2: speed is not a finite number"},
+      {"infinite position", TrackFile({inf}), "track 0 node 1: position is not a finite number"},
   };
   for (const Case& c : cases) {
     auto set = Load({StraightTrack(4), StraightTrack(10)});
-    EXPECT_EQ(set->LoadTracks("", c.bytes.data(), c.bytes.size()), CameraTrackSet::kFail) << c.what;
+    std::string reason;
+    EXPECT_EQ(set->LoadTracks("", c.bytes.data(), c.bytes.size(), &reason), CameraTrackSet::kFail) << c.what;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
     EXPECT_EQ(set->trackCount, 2) << c.what;
     EXPECT_EQ(set->tracks[1].segmentCount, 3) << c.what;
   }
@@ -126,8 +130,13 @@ TEST(CameraTracks, FilesThatDoNotFitChangeNothing) {
   auto set = Load(fifty);
   EXPECT_EQ(set->trackCount, 50);
   // No image and no file.
-  EXPECT_EQ(set->LoadTracks("/nonexistent/track.evd", nullptr, 0), CameraTrackSet::kFail);
+  std::string reason;
+  EXPECT_EQ(set->LoadTracks("/nonexistent/track.evd", nullptr, 0, &reason), CameraTrackSet::kFail);
+  EXPECT_NE(reason.find("/nonexistent/track.evd"), std::string::npos) << reason;
   EXPECT_EQ(set->trackCount, 50);
+  // A file that loads whole says nothing.
+  EXPECT_EQ(set->LoadTracks("", good.data(), good.size(), &reason), 0);
+  EXPECT_EQ(reason, "");
 }
 
 TEST(CameraTracks, StartPutsTheCursorAtTheFirstNodeLookingAlongThePath) {
@@ -287,23 +296,61 @@ TEST(CameraTracks, WrappingSetsFinishedForOneCallOnly) {
   EXPECT_NEAR(set->cursor.distance, 2.0f, 1e-3f);
 }
 
-TEST(CameraTracks, DegenerateTracksAndHugeStepsEnd) {
-  // Every node at one point: no length to travel.
-  Track point;
-  for (int i = 0; i < 7; ++i) point.nodes.push_back(Node{5, 5, 5});
-  auto set = Load({point, StraightTrack(7, 3e38f)});
-  set->StartTrack(0, 0);
-  set->AdvanceTrack(1.0f);
-  ExpectVec(set->cursor.position, {5, 5, 5});
-  EXPECT_FALSE(std::isnan(set->cursor.yaw));
-  EXPECT_FALSE(std::isnan(set->cursor.pitch));
+// Tracks without a length to fly keep their places in the set (indices stay what the map and
+// the shots name) but have no segments, and the reason says which and why.
+TEST(CameraTracks, TracksWithoutAFiniteLengthOfAtLeastAHundredthAreSkipped) {
+  auto nodesAt = [](std::vector<Vec3> points) {
+    Track t;
+    for (Vec3 p : points) t.nodes.push_back(Node{p.x, p.y, p.z});
+    return t;
+  };
+  const Track point = nodesAt(std::vector<Vec3>(7, Vec3{5, 5, 5}));  // a lap of rounding errors
+  const Track huge = nodesAt({{-3e38f, 0, 0}, {3e38f, 0, 0}, {-3e38f, 1, 0}, {3e38f, 1, 0}});
+  const Track vast = nodesAt(std::vector<Vec3>(4, Vec3{3.4e38f, -3.4e38f, 3.4e38f}));
+  const Track tiny = nodesAt({{0, 0, 0}, {0.002f, 0, 0}, {0.004f, 0, 0}, {0.006f, 0, 0}});
+  const Track small = nodesAt({{0, 0, 0}, {0.004f, 0, 0}, {0.008f, 0, 0}, {0.012f, 0, 0}});
+  auto set = std::make_unique<CameraTrackSet>();
+  std::string reason;
+  const auto bytes = TrackFile({point, StraightTrack(7), huge, tiny, StraightTrack(3), small, vast});
+  ASSERT_EQ(set->LoadTracks("", bytes.data(), bytes.size(), &reason), 0);
+  ASSERT_EQ(set->trackCount, 7);
+  const bool flyable[] = {false, true, false, false, false, true, false};
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(set->Flyable(k), flyable[k]) << "track " << k;
+    const std::string name = "track " + std::to_string(k) + " skipped";
+    EXPECT_EQ(reason.find(name) != std::string::npos, !flyable[k]) << name << " in: " << reason;
+  }
+  EXPECT_NE(reason.find("track 0 skipped: length"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("below 0.01"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("not finite"), std::string::npos) << reason;
+  EXPECT_NE(reason.find("fewer than 4"), std::string::npos) << reason;
+  EXPECT_EQ(set->tracks[0].nodeCount, 7);  // the nodes stay read
+  // A skipped track leaves the cursor where it is, finite.
+  for (int k : {0, 2, 6}) {
+    set->cursor.position = {1, 2, 3};
+    set->StartTrack(k, 0);
+    set->AdvanceTrack(1.0f);
+    ExpectVec(set->cursor.position, {1, 2, 3});
+    EXPECT_FALSE(set->cursor.finished);
+  }
+  // The shortest track still flown moves the camera along it without ending at every step.
+  set->StartTrack(5, 0);
+  set->AdvanceTrack(0.001f);
+  EXPECT_FALSE(set->cursor.finished);
+  EXPECT_TRUE(std::isfinite(set->cursor.position.x));
+}
+
+TEST(CameraTracks, HugeStepsEnd) {
   // A speed near the float range in one big step: many laps at once end in finite time.
-  set->StartTrack(1, 0);
+  auto set = Load({StraightTrack(7, 3e38f)});
+  set->StartTrack(0, 0);
   set->AdvanceTrack(1e6f);
   EXPECT_TRUE(set->cursor.finished);
   EXPECT_TRUE(std::isfinite(set->cursor.position.x));
   EXPECT_GE(set->cursor.position.x, 0.0f);
   EXPECT_LE(set->cursor.position.x, 6.0f);
+  EXPECT_FALSE(std::isnan(set->cursor.yaw));
+  EXPECT_FALSE(std::isnan(set->cursor.pitch));
   // A track that cannot be flown leaves the cursor in place.
   set = Load({StraightTrack(3)});
   set->StartTrack(0, 0);

@@ -2,6 +2,7 @@
 // against two views.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "models/BottomGrid.h"
@@ -9,10 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BottomGrid grid;
-  if (!grid.Parse(data, size)) {
-    if (grid.cellCount() != 0) __builtin_trap();
+  std::string reason;
+  if (!grid.Parse(data, size, &reason)) {
+    if (grid.cellCount() != 0 || reason.empty()) __builtin_trap();
     return 0;
   }
+  if (!reason.empty()) __builtin_trap();
   const std::vector<MeshVertex> vertices = grid.BuildVertices();
   if (vertices.size() != size_t(grid.cellCount()) * 6) __builtin_trap();
   gfx::Matrix4 view;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "models/MapInstances.h"
@@ -39,10 +40,12 @@ std::vector<uint8_t> Tracks() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto map = std::make_unique<SceneMapFile>();
-  if (!ParseSceneMap(data, size, *map)) {
-    if (map->instanceCount != 0 || map->modelCount != 0) __builtin_trap();
+  std::string reason;
+  if (!ParseSceneMap(data, size, *map, &reason)) {
+    if (map->instanceCount != 0 || map->modelCount != 0 || reason.empty()) __builtin_trap();
     return 0;
   }
+  if (!reason.empty()) __builtin_trap();
   if (map->instanceCount > SceneMapFile::kMaxInstances || map->modelCount > SceneMapFile::kMaxModels)
     __builtin_trap();
   static const std::vector<uint8_t> trackBytes = Tracks();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "SceneFiles.h"
 #include "models/CameraTrackSet.h"
@@ -69,26 +70,35 @@ TEST(SceneMapFile, MapsThatDoNotFitLeaveTheOldOne) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* reason;  // what the reason names
   } cases[] = {
-      {"empty", {}},
-      {"cut in the last instance", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-      {"name without its end", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
-      {"name of 100 characters", MapFile({{longName.c_str(), ""}}, {})},
-      {"51 models", MapFile(many, {})},
-      {"201 instances", MapFile({}, std::vector<Instance>(201))},
-      {"model index 50", MapFile({}, {badModel})},
-      {"track index 50", MapFile({}, {badTrack})},
-      {"track index -2", MapFile({}, {lowTrack})},
+      {"empty", {}, "model count"},
+      {"cut in the last instance", std::vector<uint8_t>(good.begin(), good.end() - 1),
+       "1 instances need 121 bytes, 120 are left"},
+      {"name without its end", std::vector<uint8_t>(good.begin(), good.begin() + 8),
+       "model 0: model name without its end"},
+      {"name of 100 characters", MapFile({{longName.c_str(), ""}}, {}),
+       "model 0: model name of 100 characters or more"},
+      {"animation name of 100 characters", MapFile({{"m", "a"}, {"m", longName.c_str()}}, {}),
+       "model 1: animation name of 100"},
+      {"51 models", MapFile(many, {}), "model count 51"},
+      {"201 instances", MapFile({}, std::vector<Instance>(201)), "instance count 201"},
+      {"model index 50", MapFile({}, {Instance{}, badModel}), "instance 1: model index 50"},
+      {"track index 50", MapFile({}, {badTrack}), "instance 0: track index 50"},
+      {"track index -2", MapFile({}, {lowTrack}), "instance 0: track index -2"},
       {"negative instance count", [] {
          scenefiles::Bytes b;
          b.i32(0).i32(-1);
          return b.data;
-       }()},
+       }(), "instance count -1"},
   };
   for (const Case& c : cases) {
     auto map = std::make_unique<SceneMapFile>();
-    ASSERT_TRUE(ParseSceneMap(good.data(), good.size(), *map));
-    EXPECT_FALSE(ParseSceneMap(c.bytes.data(), c.bytes.size(), *map)) << c.what;
+    std::string reason = "old";
+    ASSERT_TRUE(ParseSceneMap(good.data(), good.size(), *map, &reason));
+    EXPECT_EQ(reason, "");
+    EXPECT_FALSE(ParseSceneMap(c.bytes.data(), c.bytes.size(), *map, &reason)) << c.what;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.what << ": " << reason;
     EXPECT_EQ(map->instanceCount, 1) << c.what;
     EXPECT_EQ(map->modelCount, 1) << c.what;
   }

@@ -133,6 +133,26 @@ TEST(ShotList, ASingleCandidatePlaysAgainAndAnEmptyListKeepsTheCamera) {
   EXPECT_EQ(still.list.count, 0);
   EXPECT_EQ(still.camera.position.x, 1.0f);
   EXPECT_EQ(still.camera.yaw, 45.0f);
+
+  // Tracks of nodes at one point, or whose length overflows, are no shots either: the camera
+  // keeps its default stand, as with an empty track file.
+  Track point, huge;
+  for (int i = 0; i < 7; ++i) point.nodes.push_back({30, 40, 50});
+  huge.nodes = {{-3e38f, 0, 0}, {3e38f, 0, 0}, {-3e38f, 1, 0}, {3e38f, 1, 0}};
+  for (const std::vector<Track>& file : {std::vector<Track>{}, std::vector<Track>{point, huge}}) {
+    Scene scene(file);
+    ShotDirector director;
+    director.random = Lcg;
+    director.Begin(*scene.tracks, nullptr, 0);
+    for (int i = 0; i < 5; ++i) director.Update(1.0f, *scene.tracks, nullptr, 0);
+    EXPECT_EQ(director.list.count, 0);
+    EXPECT_EQ(director.shotChanges, 0);
+    const CameraState stand;
+    EXPECT_EQ(director.camera.position.x, stand.position.x);
+    EXPECT_EQ(director.camera.position.y, stand.position.y);
+    EXPECT_EQ(director.camera.position.z, stand.position.z);
+    EXPECT_EQ(director.camera.pitch, stand.pitch);
+  }
 }
 
 TEST(ShotList, TrackShotFliesTheCameraAndChangesAtTheEnd) {
