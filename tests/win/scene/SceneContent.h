@@ -17,19 +17,26 @@ namespace scenecontent {
 
 using Entries = std::map<std::string, std::vector<uint8_t>>;
 
-// A box of 2 x 2 x 2 around the origin, one texture.
-inline std::vector<uint8_t> BoxModel(const std::string& texture) {
-  EmdMesh m;
-  m.material = 0;
-  for (int i = 0; i < 8; ++i) {
-    const float x = (i & 1) ? 1.f : -1.f, y = (i & 2) ? 1.f : -1.f, z = (i & 4) ? 1.f : -1.f;
-    m.vertices.insert(m.vertices.end(), {x, y, z, x * 0.577f, y * 0.577f, z * 0.577f});
-    m.texCoords.insert(m.texCoords.end(), {(i & 1) ? 1.f : 0.f, (i & 2) ? 1.f : 0.f});
+// A box of 2 x 2 x 2 around the origin for each texture, each box with its own material.
+inline std::vector<uint8_t> BoxesModel(const std::vector<std::string>& textures) {
+  std::vector<EmdMesh> meshes;
+  for (size_t t = 0; t < textures.size(); ++t) {
+    EmdMesh m;
+    m.material = static_cast<int32_t>(t);
+    for (int i = 0; i < 8; ++i) {
+      const float x = (i & 1) ? 1.f : -1.f, y = (i & 2) ? 1.f : -1.f, z = (i & 4) ? 1.f : -1.f;
+      m.vertices.insert(m.vertices.end(), {x, y, z, x * 0.577f, y * 0.577f, z * 0.577f});
+      m.texCoords.insert(m.texCoords.end(), {(i & 1) ? 1.f : 0.f, (i & 2) ? 1.f : 0.f});
+    }
+    m.positionIndices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                         2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    m.textureIndices = m.positionIndices;
+    meshes.push_back(m);
   }
-  m.positionIndices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
-  m.textureIndices = m.positionIndices;
-  return WriteEmd({texture}, {m});
+  return WriteEmd(textures, meshes);
+}
+inline std::vector<uint8_t> BoxModel(const std::string& texture) {
+  return BoxesModel({texture});
 }
 
 inline scenefiles::Track Line(float x0, float y0, float z0, float dx, float dy, float dz, int nodes,

@@ -1,10 +1,12 @@
-// The sea scene's device state, frame update and passes against a recording device: which
-// states, light, material and projection the device gets, the order of the passes, states and
-// draws of a frame, and what the frame update moves.
+// The sea scene's frames against a recording device: what each part of the picture is drawn
+// with (states, pictures, light, fog, transforms, as in force at each draw, whichever code set
+// them) and in which order the parts go over each other; what the frame update moves; the
+// shots it plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,13 +14,18 @@
 #include "SceneContent.h"
 #include "SceneRecordingDevice.h"
 #include "gfx/GeometryPool.h"
+#include "gfx/TextureStore.h"
 #include "scene/SeaSceneApp.h"
 #include "scene/ViewMatrices.h"
-#include "gfx/TextureStore.h"
+#include "shell/OverlayText.h"
 
 namespace {
 
+using testdevice::Describe;
+using testdevice::DeviceState;
+using testdevice::DrawCall;
 using testdevice::NamedTexture;
+using testdevice::SameMatrix;
 using testdevice::SceneRecordingDevice;
 
 HRESULT NamedCreate(IDirect3DDevice8*, const void* bytes, UINT size, UINT, UINT, UINT, DWORD,
@@ -28,29 +35,21 @@ HRESULT NamedCreate(IDirect3DDevice8*, const void* bytes, UINT size, UINT, UINT,
   return D3D_OK;
 }
 
-std::vector<uint8_t> Bytes(const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s)); }
+std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-DWORD Bits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, 4);
-  return d;
+std::string CausticName(int frame) {
+  char name[16];
+  std::snprintf(name, sizeof name, "caust%02d", frame);
+  return name;
 }
 
-// Each expected line occurs in `calls`, in this order (other lines may come between).
-void ExpectInOrder(const std::vector<std::string>& calls, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& line : expected) {
-    size_t i = at;
-    while (i < calls.size() && calls[i] != line) ++i;
-    ASSERT_LT(i, calls.size()) << "missing, or out of order: \"" << line << "\" after line " << at;
-    at = i + 1;
-  }
-}
-
-size_t Count(const std::vector<std::string>& calls, const std::string& prefix) {
-  size_t n = 0;
-  for (const std::string& c : calls) n += c.compare(0, prefix.size(), prefix) == 0;
-  return n;
+void ExpectViewOfCamera(const DeviceState& s, const CameraState& cam) {
+  gfx::Matrix4 expected;
+  ASSERT_EQ(LookAtViewMatrix(&expected, cam.position, cam.position + LookDirection(cam.yaw, cam.pitch),
+                             {0, 1, 0}),
+            0);
+  const D3DMATRIX view = s.Transform(D3DTS_VIEW);
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR((&view._11)[i], (&expected.m[0][0])[i], 1e-5f) << i;
 }
 
 class SceneFrameTest : public testing::Test {
@@ -78,7 +77,8 @@ class SceneFrameTest : public testing::Test {
     app_->InitDeviceState(device_);
     app_->CreateSceneObjects(device_);
     app_->LoadSceneTextures(device_);
-    device_->calls.clear();
+    device_->draws.clear();
+    device_->frame.clear();
   }
   scenecontent::Entries Content() {
     return scenecontent::Scene({{"Texture\\ground03.jpg", Bytes("ground")},
@@ -91,48 +91,154 @@ class SceneFrameTest : public testing::Test {
   std::vector<uint8_t> archive_;
 };
 
-TEST_F(SceneFrameTest, InitDeviceStateSetsTheFixedStatesLightMaterialAndProjection) {
-  app_->InitDeviceState(device_);
-  using D = SceneRecordingDevice;
-  ExpectInOrder(device_->calls,
-                {D::RS(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA), D::RS(D3DRS_DESTBLEND, D3DBLEND_ONE),
-                 D::TSS(1, D3DTSS_TEXCOORDINDEX, 0), D::RS(D3DRS_FOGSTART, Bits(kSceneFogStart)),
-                 D::RS(D3DRS_FOGEND, Bits(150.0f)), D::RS(D3DRS_FOGVERTEXMODE, D3DFOG_NONE),
-                 D::RS(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR), D::RS(D3DRS_FOGCOLOR, 0xFF0F88C8),
-                 D::TSS(0, D3DTSS_COLORARG1, D3DTA_TEXTURE), D::TSS(1, D3DTSS_COLORARG2, D3DTA_CURRENT),
-                 D::RS(D3DRS_ALPHAREF, 64), "SetMaterial", "SetLight 0", "LightEnable 0 1",
-                 "SetTransform WORLD", "SetTransform PROJECTION"});
-  struct Stage {
-    DWORD stage;
-    D3DTEXTURESTAGESTATETYPE type;
-    DWORD value;
-  } stages[] = {
-      {0, D3DTSS_COLOROP, D3DTOP_MODULATE},     {0, D3DTSS_COLORARG2, D3DTA_DIFFUSE},
-      {0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2},   {0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
-      {0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP},   {0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
-      {1, D3DTSS_COLORARG1, D3DTA_TEXTURE},     {1, D3DTSS_COLOROP, D3DTOP_MODULATE},
-      {1, D3DTSS_ALPHAOP, D3DTOP_DISABLE},      {1, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP},
-      {3, D3DTSS_MINFILTER, D3DTEXF_LINEAR},    {2, D3DTSS_MAGFILTER, D3DTEXF_LINEAR},
-  };
-  for (const Stage& s : stages) {
-    EXPECT_EQ((device_->stageStates[{s.stage, s.type}]), s.value) << s.stage << " " << s.type;
-  }
-  struct State {
-    D3DRENDERSTATETYPE state;
-    DWORD value;
-  } states[] = {{D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL}, {D3DRS_DITHERENABLE, TRUE},
-                {D3DRS_SPECULARENABLE, FALSE},        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
-                {D3DRS_ZENABLE, TRUE},                {D3DRS_LIGHTING, FALSE}};
-  for (const State& s : states) EXPECT_EQ(device_->renderStates[s.state], s.value) << s.state;
+// ---- What a frame draws with what ----
 
-  const D3DMATERIAL8& m = device_->material;
+// The parts of the picture, told apart by the buffer drawn from (the glare by its picture).
+enum class Part { Sea, Glare, Bottom, Model, Ray, Plankton, Overlay, Unknown };
+
+const char* PartName(Part p) {
+  static const char* const names[] = {"sea", "glare", "bottom", "model", "ray", "plankton", "overlay", "unknown"};
+  return names[static_cast<int>(p)];
+}
+
+struct Frame {
+  std::vector<DrawCall> draws;
+  std::vector<Part> parts;
+  std::vector<std::string> log;    // the device's frame calls
+  std::vector<std::string> locks;  // buffer locks while rendering
+  std::string surfaceCaustic, bottomCaustic;  // the caustic pictures of the moment
+  CameraState camera;                         // as the update before the frame left it
+  int bottomCells = 0, bottomCalls = 0;       // the sea bottom's figures of the frame
+  int drawnInstances = 0;                     // the map's
+  int activeRays = 0;
+};
+
+// The scene with every picture it draws, a model with an opaque box (rock) and an alpha box
+// (weed) for the placed rock, the school (group 1, its own fog) and the shark, the overlay's
+// quad and glyphs, and the shots in list order (the camera track first). Two frames are
+// rendered, each after an update of 0.6 s (which moves the surface's caustic cycle on and not
+// yet the bottom's): the first after the first update, the second with the states the first
+// left behind.
+class SceneDrawTest : public SceneFrameTest {
+ protected:
+  void SetUp() override {
+    SceneFrameTest::SetUp();
+    scenecontent::Entries e = Content();
+    e["Meshes\\rock.emd"] = scenecontent::BoxesModel({"rock.jpg", "weed.tga"});
+    e["Texture\\weed.tga"] = Bytes("weed");
+    e["Texture\\Rays.BMP"] = Bytes("rays");
+    e["Texture\\Plankton.jpg"] = Bytes("plankton");
+    for (int i = 0; i < Caustics::kFrames; ++i) {
+      char name[32];
+      Caustics::EntryName(i, name);
+      e[name] = Bytes(CausticName(i));
+    }
+    app_->shots.random = [] { return 0; };
+    Load(e);
+    ASSERT_NE(app_->shots.Playing(), nullptr);
+    ASSERT_EQ(app_->shots.Playing()->kind, TrackShot);
+
+    TextureStore& store = app_->pools->textures;
+    for (int i = 0; i < kGlyphCount; ++i) {
+      const std::string name = "glyph" + std::to_string(i);
+      app_->digitGlyphs[i] = store.Load(name.data(), static_cast<UINT>(name.size()), name.c_str());
+    }
+    app_->overlayQuad = app_->pools->geometry.CreateVertexBuffer(kScreenVertexFormat, 4);
+    app_->settings.ShowTime = 1;
+    app_->settings.ShowFPS = 1;
+    app_->framesLastSecond = 42;
+
+    for (int f = 0; f < 2; ++f) {
+      app_->FrameMove(device_, 60.0f);
+      device_->draws.clear();
+      device_->frame.clear();
+      device_->locks.clear();
+      Frame frame;
+      frame.surfaceCaustic = CausticName(app_->caustics.surface.frame);
+      frame.bottomCaustic = CausticName(app_->caustics.bottom.frame);
+      frame.camera = app_->shots.camera;
+      app_->Render(device_);
+      frame.draws = device_->draws;
+      frame.bottomCells = app_->seaBottom.drawnCells;
+      frame.bottomCalls = app_->seaBottom.drawCalls;
+      frame.drawnInstances = app_->map.drawnInstances;
+      frame.activeRays = app_->rays.ActiveCount();
+      for (const DrawCall& d : frame.draws) frame.parts.push_back(Classify(d));
+      frame.log = device_->frame;
+      frame.locks = device_->locks;
+      frames_.push_back(std::move(frame));
+    }
+  }
+
+  Part Classify(const DrawCall& d) const {
+    const GeometryPool& pool = app_->pools->geometry;
+    if (d.kind == DrawCall::kIndexedPrimitive) return Part::Model;
+    if (d.state.stream == nullptr) return Part::Unknown;
+    if (d.state.stream == pool.VertexBuffer(app_->sea.flat.Buffer())) return Part::Sea;
+    if (d.state.stream == pool.VertexBuffer(app_->seaBottom.vertexBuffer)) return Part::Bottom;
+    if (d.state.stream == pool.VertexBuffer(app_->plankton.VertexBuffer())) return Part::Plankton;
+    if (d.state.stream == pool.VertexBuffer(app_->overlayQuad)) return Part::Overlay;
+    for (int i = 0; i < app_->rays.RayCount(); ++i) {
+      if (d.state.stream == pool.VertexBuffer(app_->rays.Ray(i).vertexBuffer)) return Part::Ray;
+    }
+    if (d.state.Texture(0) == "sun") return Part::Glare;
+    return Part::Unknown;
+  }
+  // The draws of one part in frame f.
+  std::vector<const DrawCall*> Of(int f, Part p) const {
+    std::vector<const DrawCall*> out;
+    for (size_t i = 0; i < frames_[f].draws.size(); ++i)
+      if (frames_[f].parts[i] == p) out.push_back(&frames_[f].draws[i]);
+    return out;
+  }
+  // The map instance a model draw belongs to: the one whose height the world matrix scales
+  // the 2-unit box to.
+  int InstanceOf(const DrawCall& d) const {
+    const D3DMATRIX w = d.state.Transform(D3DTS_WORLD);
+    const float scale = std::sqrt(w._11 * w._11 + w._12 * w._12 + w._13 * w._13);
+    for (int i = 0; i < app_->map.instanceCount(); ++i) {
+      if (std::fabs(app_->map.instances()[i].height / 2.0f - scale) < 1e-3f) return i;
+    }
+    return -1;
+  }
+  // Whether a model draw draws the model's alpha mesh (the weed box).
+  bool AlphaMesh(const DrawCall& d) const {
+    const Model& model = app_->map.slot(0).model;
+    for (int i = 0; i < model.MeshCount(); ++i) {
+      if (d.state.indices == app_->pools->geometry.IndexBuffer(model.Mesh(i).indexBuffer))
+        return model.Mesh(i).alpha;
+    }
+    ADD_FAILURE() << "a model draw of no mesh of the map's model: " << Describe(d);
+    return false;
+  }
+
+  std::vector<Frame> frames_;
+};
+
+// Linear table fog from the scene's fog start to 150, in the water's blue.
+void ExpectSceneFog(const DeviceState& s) {
+  EXPECT_EQ(s.Rs(D3DRS_FOGENABLE), DWORD(TRUE));
+  EXPECT_EQ(s.Rs(D3DRS_FOGTABLEMODE), DWORD(D3DFOG_LINEAR));
+  EXPECT_EQ(s.Rs(D3DRS_FOGVERTEXMODE), DWORD(D3DFOG_NONE));
+  EXPECT_EQ(s.RsFloat(D3DRS_FOGSTART), kSceneFogStart);
+  EXPECT_EQ(s.RsFloat(D3DRS_FOGEND), 150.0f);
+  EXPECT_EQ(s.Rs(D3DRS_FOGCOLOR), 0xFF0F88C8u);
+}
+
+// Lit by the scene's one directional light through its material, with its ambient.
+void ExpectSceneLight(const DeviceState& s) {
+  EXPECT_EQ(s.Rs(D3DRS_LIGHTING), DWORD(TRUE));
+  EXPECT_EQ(s.Rs(D3DRS_AMBIENT), 0xFF909090u);
+  const D3DMATERIAL8& m = s.material;
   EXPECT_FLOAT_EQ(m.Diffuse.r, 0.9f);
   EXPECT_FLOAT_EQ(m.Diffuse.a, 0.9f);
   EXPECT_FLOAT_EQ(m.Ambient.g, 0.75f);
   EXPECT_FLOAT_EQ(m.Specular.b, 1.0f);
   EXPECT_FLOAT_EQ(m.Emissive.r, 0.0f);
   EXPECT_FLOAT_EQ(m.Power, 250.0f);
-  const D3DLIGHT8& l = device_->lights[0];
+  EXPECT_TRUE(s.LightOn(0));
+  ASSERT_EQ(s.lights.count(0), 1u);
+  const D3DLIGHT8& l = s.lights.at(0);
   EXPECT_EQ(l.Type, D3DLIGHT_DIRECTIONAL);
   EXPECT_FLOAT_EQ(l.Diffuse.r, 0.8f);
   EXPECT_FLOAT_EQ(l.Diffuse.a, 0.0f);
@@ -146,67 +252,312 @@ TEST_F(SceneFrameTest, InitDeviceStateSetsTheFixedStatesLightMaterialAndProjecti
   EXPECT_FLOAT_EQ(l.Attenuation1, 0.005f);
   EXPECT_FLOAT_EQ(l.Attenuation2, 0.0001f);
   EXPECT_FLOAT_EQ(l.Phi, 0.0f);
-  const D3DMATRIX& p = device_->transforms[D3DTS_PROJECTION];
-  EXPECT_NEAR(p._11, 1.5398650f, 1e-5f);
-  EXPECT_NEAR(p._22, 1.5398650f, 1e-5f);
-  EXPECT_NEAR(p._33, 100.0f / 99.95f, 1e-6f);
-  EXPECT_EQ(p._34, 1.0f);
-  EXPECT_NEAR(p._43, -0.05f * 100.0f / 99.95f, 1e-6f);
-  EXPECT_EQ(p._44, 1.0f);
-  EXPECT_EQ(p._12, 0.0f);
-  const D3DMATRIX& w = device_->transforms[D3DTS_WORLD];
-  EXPECT_EQ(w._11, 1.0f);
-  EXPECT_EQ(w._41, 0.0f);
-  // No Direct3D object to ask: the complex ocean is off for the run.
-  EXPECT_FALSE(app_->oceanShadersSupported);
-  EXPECT_EQ(app_->sceneSettings.SFRender, 1);
+  EXPECT_EQ(s.lightsOn.size(), 1u);
 }
 
-TEST_F(SceneFrameTest, RenderClearsDrawsTheScenePassInOrderAndPresents) {
-  Load(Content());
-  app_->FrameMove(device_, 100.0f);
-  device_->calls.clear();
-  device_->locks.clear();
-  app_->Render(device_);
-  const auto& calls = device_->calls;
-  using D = SceneRecordingDevice;
-  ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.front(), "BeginScene");
-  EXPECT_EQ(calls.back(), "Present");
-  EXPECT_EQ(calls[calls.size() - 2], "EndScene");
-  ExpectInOrder(calls, {
-      "BeginScene", "Clear 3 FF0F88C8 1 0",
-      // Sea surface state.
-      "SetVertexShader 152", D::RS(D3DRS_LIGHTING, 0), D::RS(D3DRS_FOGENABLE, 1),
-      D::RS(D3DRS_ZENABLE, 0), D::RS(D3DRS_ALPHABLENDENABLE, 0),
-      // Sun glare: two quads with the sun picture, additive, no depth.
-      D::RS(D3DRS_FOGENABLE, 0), D::RS(D3DRS_ZENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 0),
-      D::RS(D3DRS_ALPHABLENDENABLE, 1), "SetTexture 0 sun", "DrawPrimitive TRIANGLESTRIP 0 2",
-      "DrawPrimitive TRIANGLESTRIP 4 2",
-      // Sea bottom, lit and fogged.
-      D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), D::RS(D3DRS_LIGHTING, 1),
-      D::RS(D3DRS_FOGENABLE, 1), D::RS(D3DRS_AMBIENT, 0xFF909090), "SetTexture 1 none",
-      D::RS(D3DRS_ZENABLE, 1), "SetTexture 0 ground", "SetVertexShader 152",
-      // Scene map: group 0 without a stage-1 picture, then group 1.
-      "GetTransform VIEW", "SetTexture 1 none", "SetTexture 0 rock", "SetTexture 1 none",
-      // Light rays and plankton state, then the overlay's.
-      "SetTexture 1 none", D::RS(D3DRS_FOGENABLE, 0), D::RS(D3DRS_LIGHTING, 0),
-      D::RS(D3DRS_ALPHABLENDENABLE, 1), D::RS(D3DRS_ZWRITEENABLE, 0),
-      D::RS(D3DRS_ALPHABLENDENABLE, 0), D::RS(D3DRS_ZWRITEENABLE, 1), "EndScene", "Present"});
-  // The glare's buffer was rewritten once, discarding the last frame's contents.
-  auto* glare = static_cast<testdevice::MemoryVertexBuffer*>(
-      app_->pools->geometry.VertexBuffer(app_->glare.Buffer()));
-  ASSERT_NE(glare, nullptr);
-  size_t glareLocks = 0;
-  for (const std::string& l : device_->locks) glareLocks += l.rfind("Lock " + glare->name() + " ", 0) == 0;
-  EXPECT_EQ(glareLocks, 1u);
-  EXPECT_EQ(Count(device_->locks, "Lock " + glare->name() + " " + std::to_string(D3DLOCK_DISCARD)), 1u);
-  // The bottom drew cells (whole rows at once), the map its visible instances.
-  EXPECT_GT(Count(calls, "DrawPrimitive TRIANGLELIST"), 0u);
-  EXPECT_GT(app_->seaBottom.drawnCells, 0);
-  EXPECT_LE(app_->seaBottom.drawCalls, app_->seaBottom.drawnCells);
-  EXPECT_GE(app_->map.drawnInstances, 1);
+// Stage 0: the picture times the vertex colour, repeated across; stage 1: that times the
+// caustic picture, through the same texture coordinates, repeated across.
+void ExpectPictureTimesCaustic(const DeviceState& s) {
+  EXPECT_EQ(s.Tss(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  EXPECT_EQ(s.Tss(0, D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+  EXPECT_EQ(s.Tss(0, D3DTSS_COLORARG2), DWORD(D3DTA_DIFFUSE));
+  EXPECT_EQ(s.Tss(0, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+  EXPECT_EQ(s.Tss(0, D3DTSS_ADDRESSV), DWORD(D3DTADDRESS_WRAP));
+  EXPECT_EQ(s.Tss(1, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+  EXPECT_EQ(s.Tss(1, D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+  EXPECT_EQ(s.Tss(1, D3DTSS_COLORARG2), DWORD(D3DTA_CURRENT));
+  EXPECT_EQ(s.Tss(1, D3DTSS_ALPHAOP), DWORD(D3DTOP_DISABLE));
+  EXPECT_EQ(s.Tss(1, D3DTSS_TEXCOORDINDEX), 0u);
+  EXPECT_EQ(s.Tss(1, D3DTSS_ADDRESSU), DWORD(D3DTADDRESS_WRAP));
+  EXPECT_EQ(s.Tss(1, D3DTSS_ADDRESSV), DWORD(D3DTADDRESS_WRAP));
 }
+
+// Added onto what is there: the source weighted by its alpha, the destination kept.
+void ExpectAdditive(const DeviceState& s) {
+  EXPECT_EQ(s.Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+  EXPECT_EQ(s.Rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+  EXPECT_EQ(s.Rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_ONE));
+}
+
+bool IsIdentity(const D3DMATRIX& m) { return SameMatrix(m, testdevice::IdentityMatrix()); }
+
+
+TEST_F(SceneDrawTest, EveryFrameIsOneClearedSceneAndEveryDrawHasTheSceneFixedStates) {
+  EXPECT_FALSE(app_->oceanShadersSupported);  // no Direct3D object to ask: the flat sea
+  EXPECT_EQ(app_->sceneSettings.SFRender, 1);
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames_[f];
+    // Cleared to the fog colour before anything is drawn; every draw inside the scene.
+    std::vector<std::string> log;
+    for (const std::string& line : frame.log)
+      if (line != "Draw" || log.empty() || log.back() != "Draw") log.push_back(line);
+    EXPECT_EQ(log, (std::vector<std::string>{"BeginScene", "Clear 3 FF0F88C8 1 0", "Draw",
+                                             "EndScene", "Present"}));
+    ASSERT_FALSE(frame.draws.empty());
+    for (size_t i = 0; i < frame.draws.size(); ++i) {
+      const DeviceState& s = frame.draws[i].state;
+      SCOPED_TRACE(std::string(PartName(frame.parts[i])) + ": " + Describe(frame.draws[i]));
+      EXPECT_NE(frame.parts[i], Part::Unknown);
+      for (DWORD stage = 0; stage < 4; ++stage) {  // 2 and 3: the ocean's sky and colour ramp
+        EXPECT_EQ(s.Tss(stage, D3DTSS_MINFILTER), DWORD(D3DTEXF_LINEAR)) << "stage " << stage;
+        EXPECT_EQ(s.Tss(stage, D3DTSS_MAGFILTER), DWORD(D3DTEXF_LINEAR)) << "stage " << stage;
+      }
+      EXPECT_EQ(s.Rs(D3DRS_DITHERENABLE), DWORD(TRUE));
+      EXPECT_EQ(s.Rs(D3DRS_SPECULARENABLE), DWORD(FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_SHADEMODE), DWORD(D3DSHADE_GOURAUD));
+      EXPECT_EQ(s.pixelShader, 0u);
+      // Only the light rays are seen from both sides.
+      EXPECT_EQ(s.Rs(D3DRS_CULLMODE), DWORD(frame.parts[i] == Part::Ray ? D3DCULL_NONE : D3DCULL_CCW));
+      if (frame.parts[i] == Part::Overlay) continue;  // screen vertices: no transforms
+      ExpectViewOfCamera(s, frame.camera);
+      const D3DMATRIX p = s.Transform(D3DTS_PROJECTION);
+      EXPECT_NEAR(p._11, 1.5398650f, 1e-5f);
+      EXPECT_NEAR(p._22, 1.5398650f, 1e-5f);
+      EXPECT_NEAR(p._33, 100.0f / 99.95f, 1e-6f);
+      EXPECT_EQ(p._34, 1.0f);
+      EXPECT_NEAR(p._43, -0.05f * 100.0f / 99.95f, 1e-6f);
+      EXPECT_EQ(p._44, 1.0f);
+      EXPECT_EQ(p._12, 0.0f);
+      EXPECT_EQ(s.vertexShader, DWORD(kMeshVertexFormat));
+      // The scene's own parts are placed in the world as they are; models bring their own
+      // world and give the scene's back.
+      if (frame.parts[i] != Part::Model) {
+        EXPECT_TRUE(IsIdentity(s.Transform(D3DTS_WORLD)));
+      }
+    }
+  }
+}
+
+TEST_F(SceneDrawTest, TheSeaThenTheSunGlareGoFirstWithoutDepthUnderEverythingElse) {
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames_[f];
+    // Nothing writes or tests depth before the bottom and the models, which cover both.
+    ASSERT_EQ(frame.parts.front(), Part::Sea);
+    const auto firstOther = std::find_if(frame.parts.begin(), frame.parts.end(),
+                                         [](Part p) { return p != Part::Sea && p != Part::Glare; });
+    EXPECT_EQ(std::count(firstOther, frame.parts.end(), Part::Sea), 0);
+    EXPECT_EQ(std::count(firstOther, frame.parts.end(), Part::Glare), 0);
+
+    // The flat sea overhead: unlit, in the scene's fog, the surface's caustic picture of the moment.
+    const std::vector<const DrawCall*> sea = Of(f, Part::Sea);
+    ASSERT_EQ(sea.size(), 1u);
+    const DrawCall& d = *sea[0];
+    EXPECT_EQ(d.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(d.start, 0u);
+    EXPECT_EQ(d.primitives, UINT(FlatSea::kVertexCount / 3));
+    EXPECT_EQ(d.state.stride, sizeof(MeshVertex));
+    EXPECT_EQ(d.state.Rs(D3DRS_LIGHTING), DWORD(FALSE));
+    ExpectSceneFog(d.state);
+    EXPECT_EQ(d.state.Rs(D3DRS_ZENABLE), DWORD(FALSE));
+    EXPECT_EQ(d.state.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(d.state.Texture(0), frame.surfaceCaustic);
+    EXPECT_EQ(d.state.Texture(1), "none");
+    EXPECT_EQ(d.state.Tss(0, D3DTSS_COLOROP), DWORD(D3DTOP_MODULATE));
+    EXPECT_EQ(d.state.Tss(0, D3DTSS_COLORARG1), DWORD(D3DTA_TEXTURE));
+    EXPECT_EQ(d.state.Tss(0, D3DTSS_COLORARG2), DWORD(D3DTA_DIFFUSE));
+
+    // The glare: two quads of one buffer with the sun picture, added on, unfogged, unlit.
+    const std::vector<const DrawCall*> glare = Of(f, Part::Glare);
+    ASSERT_EQ(glare.size(), 2u);
+    for (int q = 0; q < 2; ++q) {
+      const DrawCall& g = *glare[q];
+      SCOPED_TRACE(Describe(g));
+      EXPECT_EQ(g.kind, DrawCall::kPrimitive);
+      EXPECT_EQ(g.type, D3DPT_TRIANGLESTRIP);
+      EXPECT_EQ(g.start, 4u * q);
+      EXPECT_EQ(g.primitives, 2u);
+      EXPECT_EQ(g.state.stream, glare[0]->state.stream);
+      EXPECT_EQ(g.state.stride, sizeof(MeshVertex));
+      ExpectAdditive(g.state);
+      EXPECT_EQ(g.state.Rs(D3DRS_ZENABLE), DWORD(FALSE));
+      EXPECT_EQ(g.state.Rs(D3DRS_ZWRITEENABLE), DWORD(FALSE));
+      EXPECT_EQ(g.state.Rs(D3DRS_FOGENABLE), DWORD(FALSE));
+      EXPECT_EQ(g.state.Rs(D3DRS_LIGHTING), DWORD(FALSE));
+      EXPECT_EQ(g.state.Texture(1), "none");
+      if (f == 0) {
+        // The first frame's glare, drawn before any model, weighs the sun by the vertex alpha.
+        EXPECT_EQ(g.state.Tss(0, D3DTSS_ALPHAOP), DWORD(D3DTOP_SELECTARG2));
+        EXPECT_EQ(g.state.Tss(0, D3DTSS_ALPHAARG2), DWORD(D3DTA_DIFFUSE));
+      }
+    }
+    // Its buffer was rewritten once, discarding the last frame's contents.
+    const std::string buffer = testdevice::BufferName(glare[0]->state.stream);
+    std::vector<std::string> glareLocks;
+    for (const std::string& l : frame.locks)
+      if (l.rfind("Lock " + buffer + " ", 0) == 0) glareLocks.push_back(l);
+    EXPECT_EQ(glareLocks, std::vector<std::string>{"Lock " + buffer + " " + std::to_string(D3DLOCK_DISCARD)});
+  }
+}
+
+TEST_F(SceneDrawTest, TheSeaBottomIsLitFoggedAndZTestedWithTheGroundAndTheCausticOfTheMoment) {
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames_[f];
+    EXPECT_NE(frame.surfaceCaustic, frame.bottomCaustic);  // the two cycles are told apart
+    const std::vector<const DrawCall*> bottom = Of(f, Part::Bottom);
+    // Visible cells, whole runs of them at once.
+    ASSERT_FALSE(bottom.empty());
+    EXPECT_GT(frame.bottomCells, 0);
+    EXPECT_EQ(bottom.size(), size_t(frame.bottomCalls));
+    EXPECT_LE(frame.bottomCalls, frame.bottomCells);
+    UINT triangles = 0;
+    for (const DrawCall* d : bottom) {
+      SCOPED_TRACE(Describe(*d));
+      triangles += d->primitives;
+      EXPECT_EQ(d->kind, DrawCall::kPrimitive);
+      EXPECT_EQ(d->type, D3DPT_TRIANGLELIST);
+      EXPECT_EQ(d->start % 6, 0u);  // from the first vertex of a cell
+      EXPECT_EQ(d->state.stride, sizeof(MeshVertex));
+      ExpectSceneLight(d->state);
+      ExpectSceneFog(d->state);  // also after the school's own fog of the frame before
+      EXPECT_EQ(d->state.Rs(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+      EXPECT_EQ(d->state.Rs(D3DRS_ZWRITEENABLE), DWORD(TRUE));
+      EXPECT_EQ(d->state.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+      EXPECT_EQ(d->state.Rs(D3DRS_ALPHATESTENABLE), DWORD(FALSE));
+      EXPECT_EQ(d->state.Texture(0), "ground");
+      EXPECT_EQ(d->state.Texture(1), frame.bottomCaustic);
+      ExpectPictureTimesCaustic(d->state);
+    }
+    EXPECT_EQ(triangles, 2u * frame.bottomCells);
+  }
+}
+
+TEST_F(SceneDrawTest, MapModelsAreLitTheSecondGroupUnderTheCausticAlphaMeshesTestedAndBlended) {
+  const MapInstance* instances = app_->map.instances();
+  ASSERT_EQ(app_->map.instanceCount(), 3);
+  ASSERT_EQ(instances[0].group, 0);  // the rock
+  ASSERT_EQ(instances[1].group, 1);  // the school, with its own fog
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames_[f];
+    const std::vector<const DrawCall*> models = Of(f, Part::Model);
+    int drawn[3][2] = {};  // per instance: opaque and alpha mesh draws
+    for (const DrawCall* d : models) {
+      const int instance = InstanceOf(*d);
+      const bool alpha = AlphaMesh(*d);
+      SCOPED_TRACE("instance " + std::to_string(instance) + (alpha ? " alpha" : " opaque") + ": " +
+                   Describe(*d));
+      ASSERT_GE(instance, 0);
+      drawn[instance][alpha] += 1;
+      const DeviceState& s = d->state;
+      EXPECT_EQ(d->type, D3DPT_TRIANGLELIST);
+      EXPECT_EQ(s.stride, sizeof(MeshVertex));
+      ExpectSceneLight(s);
+      EXPECT_EQ(s.Rs(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+      EXPECT_EQ(s.Texture(0), alpha ? "weed" : "rock");
+      if (alpha) {
+        EXPECT_EQ(s.Rs(D3DRS_ALPHATESTENABLE), DWORD(TRUE));
+        EXPECT_EQ(s.Rs(D3DRS_ALPHAFUNC), DWORD(D3DCMP_GREATEREQUAL));
+        EXPECT_EQ(s.Rs(D3DRS_ALPHAREF), 50u);
+        EXPECT_EQ(s.Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+        EXPECT_EQ(s.Rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_SRCALPHA));
+        EXPECT_EQ(s.Rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCALPHA));
+      } else {
+        EXPECT_EQ(s.Rs(D3DRS_ALPHATESTENABLE), DWORD(FALSE));
+        EXPECT_EQ(s.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+        EXPECT_EQ(s.Rs(D3DRS_ZWRITEENABLE), DWORD(TRUE));
+      }
+      if (instances[instance].group == 1) {
+        EXPECT_EQ(s.Texture(1), frame.bottomCaustic);
+        ExpectPictureTimesCaustic(s);
+        // Its own fog band (it swims within the band's end), darker than the scene's.
+        EXPECT_EQ(s.Rs(D3DRS_FOGENABLE), DWORD(TRUE));
+        EXPECT_EQ(s.RsFloat(D3DRS_FOGSTART), instances[instance].fogStart);
+        EXPECT_EQ(s.RsFloat(D3DRS_FOGEND), instances[instance].fogEnd);
+        EXPECT_NE(s.Rs(D3DRS_FOGCOLOR), 0xFF0F88C8u);
+      } else {
+        EXPECT_EQ(s.Texture(1), "none");
+        ExpectSceneFog(s);
+      }
+    }
+    // The rock and the school are in view, each drawn with both boxes; the shark waits for its shot.
+    for (int instance : {0, 1}) {
+      EXPECT_EQ(drawn[instance][0], 1) << "instance " << instance;
+      EXPECT_EQ(drawn[instance][1], 1) << "instance " << instance;
+    }
+    EXPECT_EQ(drawn[2][0] + drawn[2][1], 0);
+    EXPECT_EQ(frame.drawnInstances, 2);
+    // Blended model meshes go over the bottom.
+    const auto lastBottom = std::find(frame.parts.rbegin(), frame.parts.rend(), Part::Bottom);
+    const auto firstModel = std::find(frame.parts.begin(), frame.parts.end(), Part::Model);
+    EXPECT_LT(frame.parts.rend() - lastBottom - 1, firstModel - frame.parts.begin());
+  }
+}
+
+TEST_F(SceneDrawTest, RaysAndPlanktonAddLightOverTheSceneAndTheOverlayIsDrawnLastWithoutDepth) {
+  for (int f = 0; f < 2; ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    const Frame& frame = frames_[f];
+    // Rays and plankton after every bottom and model draw, the overlay after everything.
+    const auto isScene = [](Part p) { return p == Part::Bottom || p == Part::Model; };
+    const auto isLight = [](Part p) { return p == Part::Ray || p == Part::Plankton; };
+    const size_t lastScene =
+        frame.parts.rend() - std::find_if(frame.parts.rbegin(), frame.parts.rend(), isScene) - 1;
+    const size_t firstLight = std::find_if(frame.parts.begin(), frame.parts.end(), isLight) - frame.parts.begin();
+    const size_t firstOverlay =
+        std::find(frame.parts.begin(), frame.parts.end(), Part::Overlay) - frame.parts.begin();
+    EXPECT_LT(lastScene, firstLight);
+    EXPECT_LT(firstLight, firstOverlay);
+    EXPECT_EQ(size_t(std::count(frame.parts.begin() + firstOverlay, frame.parts.end(), Part::Overlay)),
+              frame.parts.size() - firstOverlay);
+
+    const std::vector<const DrawCall*> rays = Of(f, Part::Ray), plankton = Of(f, Part::Plankton);
+    EXPECT_EQ(rays.size(), size_t(frame.activeRays));
+    ASSERT_FALSE(rays.empty());
+    ASSERT_EQ(plankton.size(), 1u);
+    std::vector<const DrawCall*> light = rays;
+    light.push_back(plankton[0]);
+    for (const DrawCall* d : light) {
+      const DeviceState& s = d->state;
+      SCOPED_TRACE(Describe(*d));
+      const bool ray = d != plankton[0];
+      EXPECT_EQ(d->type, ray ? D3DPT_TRIANGLESTRIP : D3DPT_TRIANGLELIST);
+      if (ray) {
+        EXPECT_EQ(d->primitives, 2u);
+      }
+      EXPECT_EQ(s.stride, sizeof(MeshVertex));
+      EXPECT_EQ(s.Texture(0), ray ? "rays" : "plankton");
+      EXPECT_EQ(s.Texture(1), "none");
+      ExpectAdditive(s);
+      // Hidden behind the scene but not hiding anything; unlit and unfogged.
+      EXPECT_EQ(s.Rs(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
+      EXPECT_EQ(s.Rs(D3DRS_ZWRITEENABLE), DWORD(FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_LIGHTING), DWORD(FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_FOGENABLE), DWORD(FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_ALPHATESTENABLE), DWORD(FALSE));
+    }
+
+    // The overlay: clock and counter over the finished picture, each glyph a darkening shadow
+    // and then the glyph added on, no depth, no fog, the glyph picture alone.
+    const std::vector<const DrawCall*> overlay = Of(f, Part::Overlay);
+    ASSERT_FALSE(overlay.empty());
+    ASSERT_EQ(overlay.size() % 2, 0u);
+    for (size_t i = 0; i < overlay.size(); ++i) {
+      const DeviceState& s = overlay[i]->state;
+      SCOPED_TRACE(Describe(*overlay[i]));
+      EXPECT_EQ(overlay[i]->type, D3DPT_TRIANGLESTRIP);
+      EXPECT_EQ(overlay[i]->primitives, 2u);
+      EXPECT_EQ(s.vertexShader, DWORD(kScreenVertexFormat));
+      EXPECT_EQ(s.Rs(D3DRS_ZENABLE), DWORD(D3DZB_FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_FOGENABLE), DWORD(FALSE));
+      EXPECT_EQ(s.Rs(D3DRS_ALPHABLENDENABLE), DWORD(TRUE));
+      EXPECT_EQ(s.Rs(D3DRS_ALPHATESTENABLE), DWORD(FALSE));
+      EXPECT_EQ(s.Texture(0).rfind("glyph", 0), 0u);
+      EXPECT_EQ(s.Texture(1), "none");
+      if (i % 2 == 0) {
+        EXPECT_EQ(s.Rs(D3DRS_SRCBLEND), DWORD(D3DBLEND_ZERO));
+        EXPECT_EQ(s.Rs(D3DRS_DESTBLEND), DWORD(D3DBLEND_INVSRCCOLOR));
+      } else {
+        ExpectAdditive(s);
+        EXPECT_EQ(s.Texture(0), overlay[i - 1]->state.Texture(0));
+      }
+    }
+  }
+}
+
+// ---- The frame update ----
 
 TEST_F(SceneFrameTest, FrameMoveAdvancesTheSceneAndSetsTheViewOfTheCamera) {
   Load(Content());
@@ -215,28 +566,20 @@ TEST_F(SceneFrameTest, FrameMoveAdvancesTheSceneAndSetsTheViewOfTheCamera) {
   const float glare = app_->glare.Angle();
   const CameraState before = app_->shots.camera;
   const float fishDistance = app_->map.instances()[1].distance;
+  const D3DMATRIX unset{};
+  device_->SetTransform(D3DTS_VIEW, &unset);
   app_->FrameMove(device_, 0.0f);
   // No time: nothing moves, the view is still set.
   EXPECT_EQ(app_->glare.Angle(), glare);
   EXPECT_EQ(app_->map.instances()[1].distance, fishDistance);
   EXPECT_EQ(app_->shots.camera.distance, before.distance);
-  EXPECT_EQ(Count(device_->calls, "SetTransform VIEW"), 1u);
+  ExpectViewOfCamera(device_->state, app_->shots.camera);
 
-  device_->calls.clear();
   app_->FrameMove(device_, 250.0f);  // 2.5 scene units
   EXPECT_FLOAT_EQ(app_->glare.Angle(), glare + 2.5f);
   EXPECT_GT(app_->map.instances()[1].distance, fishDistance);  // the school swims
-  EXPECT_EQ(Count(device_->calls, "SetTransform VIEW"), 1u);
   // The view is the look-at of the camera as it stands after this frame's update.
-  const CameraState& cam = app_->shots.camera;
-  gfx::Matrix4 expected;
-  ASSERT_EQ(LookAtViewMatrix(&expected, cam.position, cam.position + LookDirection(cam.yaw, cam.pitch),
-                             {0, 1, 0}),
-            0);
-  const D3DMATRIX& view = device_->transforms[D3DTS_VIEW];
-  for (int i = 0; i < 16; ++i) {
-    EXPECT_NEAR((&view._11)[i], (&expected.m[0][0])[i], 1e-5f) << i;
-  }
+  ExpectViewOfCamera(device_->state, app_->shots.camera);
   // The glare angle wraps above 360.
   app_->glare.SetAngle(359.5f);
   app_->FrameMove(device_, 100.0f);
