@@ -121,7 +121,9 @@ class Model {
   // creates the meshes' buffers. kModelOk, or kModelFail with the model left empty. A model
   // loaded before is released first. The buffers come from the pools of the model's device,
   // which it keeps for drawing (null pools: the meshes get no buffers and are not drawn).
-  int32_t Load(const char* name, const void* bytes, size_t size, DevicePools* pools);
+  // When given, *reason says why a model was refused.
+  int32_t Load(const char* name, const void* bytes, size_t size, DevicePools* pools,
+               std::string* reason = nullptr);
   // Windows only. After a Reset of the device: the animated meshes' buffers, made again empty
   // by the pool, are written again from their CPU copies.
   void RestoreDeviceObjects();

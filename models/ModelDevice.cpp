@@ -20,18 +20,20 @@ constexpr int kSceneArchive = IDR_SCENE_ARCHIVE;
 
 }  // namespace
 
-int32_t Model::Load(const char* name, const void* bytes, size_t size, DevicePools* pools) {
+int32_t Model::Load(const char* name, const void* bytes, size_t size, DevicePools* pools,
+                    std::string* reason) {
   int32_t result;
   if (bytes == nullptr) {
     std::vector<uint8_t> file;
     if (!ReadFileBytes(name, file)) {
       std::fputs("Couldn't open the model file.\n", stderr);
+      if (reason) *reason = "cannot open the model file";
       Release();
       return kModelFail;
     }
-    result = Parse(file.data(), file.size());
+    result = Parse(file.data(), file.size(), reason);
   } else {
-    result = Parse(bytes, size);
+    result = Parse(bytes, size, reason);
   }
   pools_ = pools;
   if (result == kModelOk) CreateBuffers();

@@ -51,8 +51,10 @@ void SceneMap::Load(DevicePools* pools, const char* name, const uint8_t* bytes, 
     ModelSlot& slot = slots_[i];
     std::memcpy(slot.modelName, file_->models[i].model, sizeof slot.modelName);
     std::memcpy(slot.animationName, file_->models[i].animation, sizeof slot.animationName);
-    if (extractEntry(archive, slot.modelName, password, entry)) {
-      slot.model.Load(slot.modelName, entry.data(), entry.size(), pools);
+    if (extractEntry(archive, slot.modelName, password, entry) &&
+        slot.model.Load(slot.modelName, entry.data(), entry.size(), pools, &why) != kModelOk &&
+        reason) {
+      *reason += (reason->empty() ? "" : "; ") + std::string(slot.modelName) + ": " + why;
     }
     entry = {};
     slot.model.LoadTextures(&FromMapArchive, this);

@@ -36,8 +36,8 @@ class SceneMap {
   // Reads the map file from the bytes, or with no bytes from the named file on disk (nothing
   // happens when it cannot be opened), and loads its models and animations from the scene
   // archive. Bytes that do not hold a whole map within the capacities leave the map empty.
-  // When given, *reason says why the map was refused, or which animations were ("; " between
-  // them); it is empty when everything read loaded.
+  // When given, *reason says why the map was refused, or which models and animations were
+  // ("; " between them); it is empty when everything read loaded.
   void Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
             std::string* reason = nullptr);
   void Update(float dt);

@@ -290,3 +290,30 @@ TEST(SceneContent, AResetDeviceDrawsTheSameFrameAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A model or an animation the map cannot load is named, with the reader's reason, in the
+// map's reason; the rest of the map loads.
+TEST(SceneContent, TheMapSaysWhichModelItCouldNotLoad) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  ASSERT_NE(td.device(), nullptr);
+  scenecontent::Entries entries = Content();
+  entries["Meshes\\rock.emd"] = Half(entries["Meshes\\rock.emd"]);
+  const std::vector<uint8_t> archive = scenecontent::Pack(entries);
+  const std::vector<uint8_t>& map = entries["Data\\Map.emp"];
+  DevicePools pools;
+  pools.Attach(td.d3d(), td.device(), td.format(), nullptr);
+  SceneMap sceneMap;
+  sceneMap.archive = {archive.data(), archive.size()};
+  sceneMap.password = kArchivePassword;
+  std::string reason;
+  sceneMap.Load(&pools, "", map.data(), map.size(), &reason);
+  EXPECT_EQ(sceneMap.instanceCount(), 3);
+  EXPECT_NE(reason.find("Meshes\\rock.emd: "), std::string::npos) << reason;
+  EXPECT_GT(reason.size(), std::string("Meshes\\rock.emd: ").size()) << "the reader's own reason follows";
+  sceneMap.Release();
+  pools.ReleaseAll();
+}
+
+}  // namespace
