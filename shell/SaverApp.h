@@ -169,6 +169,7 @@ class SaverApp {
   // past the password dialog).
   bool timerPeriodHeld = false;
   bool saverRunningFlagSet = false;
+  // Takes the 1 ms period (true) or gives it back (false); nothing when it is so already.
   void HoldTimerPeriod(bool hold);
   void ReleaseSystemState();
 
