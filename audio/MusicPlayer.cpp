@@ -53,7 +53,7 @@ bool resolveAll(HMODULE m, AudioLibraryCalls& c) {
          resolve(m, "BASS_ChannelSetSync", c.channelSetSync) &&
          resolve(m, "BASS_StreamPlay", c.streamPlay) &&
          resolve(m, "BASS_StreamFree", c.streamFree) && resolve(m, "BASS_Stop", c.stop) &&
-         resolve(m, "BASS_Free", c.free);
+         resolve(m, "BASS_Pause", c.pause) && resolve(m, "BASS_Free", c.free);
 }
 
 // Runs on the library's mixer thread when the opening has 4096 decoded bytes left.
@@ -136,6 +136,11 @@ void MusicPlayer::setVolume(uint8_t v) {
 
 void MusicPlayer::start(void* window, bool music, bool effects) {
   (void)effects;  // no sound effects exist
+  if (!music) {
+    // Nothing to play: no file, no library, no device.
+    enabled_ = false;
+    return;
+  }
   if (!loadAudioLibrary()) {
     // No library: no call at all, now or in stop.
     enabled_ = false;
@@ -151,7 +156,7 @@ void MusicPlayer::start(void* window, bool music, bool effects) {
   }
   L.set3DFactors(1.0f, 1.0f, 1.0f);
 
-  if (music) {
+  {
     const void* data = nullptr;
     DWORD size = 0;
     if (findResourceBytes(g_introId, RT_VELLMAR_SOUND, data, size) && size > 0) {
@@ -176,6 +181,12 @@ void MusicPlayer::start(void* window, bool music, bool effects) {
 
   // A device that did not open leaves nothing behind: the library and its file go now.
   if (!enabled_) unloadAudioLibrary();
+}
+
+void MusicPlayer::pause(bool paused) {
+  if (!enabled_ || !g_haveCalls) return;
+  if (paused) g_calls.pause();
+  else g_calls.start();
 }
 
 void MusicPlayer::stop() {

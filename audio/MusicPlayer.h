@@ -5,6 +5,12 @@
 // temporary file with the prefix "bas" in the user's temporary folder, loads it and resolves
 // its entry points by name; `stop` unloads it and deletes the file.
 //
+// With the music switch off nothing happens at all: no library file is written, nothing is
+// loaded and no output device is opened (an open device that plays even silence keeps many
+// machines from sleeping), and the player is disabled. While no stream plays, and while the
+// player is paused, the library keeps its output paused. No power or execution-state request
+// is ever made.
+//
 // Failure rules (nothing is shown or logged):
 // - No "BASS" resource, or the library cannot be written, loaded or resolved: no library call
 //   is made at all, the player is disabled and the saver runs silent.
@@ -34,6 +40,7 @@ struct AudioLibraryCalls {
   audio::StreamPlayFn streamPlay = nullptr;
   audio::StreamFreeFn streamFree = nullptr;
   audio::StopFn stop = nullptr;
+  audio::PauseFn pause = nullptr;
   audio::FreeFn free = nullptr;
 };
 
@@ -53,9 +60,13 @@ class MusicPlayer {
   // If enabled: volume = v (at most 100) and, once the library is up, the device's output
   // volume is set to it. Disabled: nothing changes.
   void setVolume(uint8_t v);
-  // Brings up the library and, when `music` is on, starts the opening (the loop follows by
-  // itself). `effects` is accepted and unused: the saver plays no sound effects.
+  // When `music` is on, brings up the library and starts the opening (the loop follows by
+  // itself); when it is off, does nothing and disables the player. `effects` is accepted and
+  // unused: the saver plays no sound effects.
   void start(void* window, bool music, bool effects);
+  // Pauses the output (true), the music keeping its place, or lets it go on (false). Does
+  // nothing when disabled.
+  void pause(bool paused);
   // Puts the device's output volume back to what `start` found, ends the music, releases the
   // library and deletes its file. Does nothing when disabled (also the second time).
   void stop();

@@ -33,6 +33,10 @@
 #define IDC_VISIT 1061
 #define IDC_ABOUT 1062
 #define IDC_RESTORE_DEFAULTS 1063
+#define IDC_FRAME_GROUP 1118
+#define IDC_FRAME_LIMIT_LABEL 1119
+#define IDC_FRAME_LIMIT 1049
+#define IDC_BATTERY_SAVING 1050
 
 // The about box: seven lines of text, top to bottom.
 #define IDC_ABOUT_LINE_FIRST 1129

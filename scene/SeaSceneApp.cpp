@@ -138,11 +138,14 @@ void SeaSceneApp::StartScene() {
   const int32_t volume = settings.MusicVolume < 0 ? 0 : settings.MusicVolume > 100 ? 100 : settings.MusicVolume;
   music.setVolume(static_cast<uint8_t>(volume));
   music.start(mainWindow, settings.Music != 0, settings.SFX != 0);
+  // Quiet while the display is off.
+  pauseSound = [this](bool paused) { music.pause(paused); };
 }
 
 void SeaSceneApp::StopScene() {
-  // Also with both switches off: `start` opened the device and set its volume then too, and
-  // this puts the volume back and removes the library's file. A stopped player does nothing.
+  // Puts the volume back and removes the library's file; a player that never started (Music
+  // off) or stopped already does nothing.
+  pauseSound = nullptr;
   music.stop();
 }
 

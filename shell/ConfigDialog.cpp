@@ -210,11 +210,13 @@ INT_PTR SaverApp::ConfigDialogMessage(HWND dialog, UINT message, WPARAM wParam, 
     case WM_COMMAND: {
       const int control = LOWORD(wParam);
       const int code = HIWORD(wParam);
-      // A check box of one value flips it; the controls that depend on it follow.
+      // A check box of one value flips it; the controls that depend on it follow. A list of
+      // one value takes the confirmed choice.
       if (toggleSettingOfControl(dialog, control, saverSettingsTable(), settings)) {
         enableDependentControls(dialog, settings);
         break;
       }
+      if (code == CBN_SELENDOK && chooseSettingOfControl(dialog, control, saverSettingsTable(), settings)) break;
       switch (control) {
         case IDC_CLOCK_24H:
           settings.DigClock_24H = 1;

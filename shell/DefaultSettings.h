@@ -17,7 +17,7 @@ void applyDefaultsText(const SettingsTable<Record>& table, const DefaultSettings
   table.forEachIn(table.defaultsOrder, [&](const SettingRow<Record>& row) {
     if (!row.defaultsKey) return;
     if (auto value = file.lookupDefaultInt(row.defaultsKey))
-      row.field.set(record, fieldFromNumber(row.kind, row.field.oneByte(), *value));
+      row.field.set(record, fieldFromNumber(row.kind, row.field.oneByte(), *value, row.field.get(record), row.choices));
   });
 }
 

@@ -11,36 +11,41 @@
 namespace {
 
 void DrawGlyph(IDirect3DDevice8* device, const OverlayState& state, int slot, int position,
-               float left, float top, D3DCOLOR colour) {
+               const OverlayLine& line, D3DCOLOR colour) {
   if (slot < 0 || slot >= kGlyphCount) return;
   GeometryPool& pool = state.pools->geometry;
   state.pools->textures.Bind(0, state.glyphs != nullptr ? state.glyphs[slot] : -1);
-  const float x = left + kGlyphAdvance * static_cast<float>(position);
+  const float x = line.left + line.glyphWidth * static_cast<float>(position);
   // Shadow: darkens the background by the glyph's brightness, a little beyond its outline.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ZERO);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCCOLOR);
-  pool.WriteScreenQuad(state.quad, x, top, kGlyphWidth * kShadowScale, kGlyphHeight * kShadowScale,
+  pool.WriteScreenQuad(state.quad, x, line.top, line.glyphWidth * kShadowScale, line.glyphHeight * kShadowScale,
                        0xFFFFFFFFu, 0.0f, 0.0f, 1.0f, 1.0f);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
   // The glyph in the overlay colour, added on top.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  pool.WriteScreenQuad(state.quad, x, top, kGlyphWidth, kGlyphHeight, colour, 0.0f, 0.0f, 1.0f, 1.0f);
+  pool.WriteScreenQuad(state.quad, x, line.top, line.glyphWidth, line.glyphHeight, colour, 0.0f, 0.0f, 1.0f, 1.0f);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
 }
 
 void DrawLine(IDirect3DDevice8* device, const OverlayState& state, const std::string& text,
-              float left, float top, D3DCOLOR colour) {
+              const OverlayLine& line, D3DCOLOR colour) {
   for (size_t i = 0; i < text.size(); ++i) {
-    DrawGlyph(device, state, GlyphSlot(text[i]), static_cast<int>(i), left, top, colour);
+    DrawGlyph(device, state, GlyphSlot(text[i]), static_cast<int>(i), line, colour);
   }
 }
 
 }  // namespace
 
 HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int hours, int minutes,
-                      int seconds) {
+                      int seconds, int milliseconds) {
   if (device == nullptr || state.pools == nullptr) return 0;
+  D3DVIEWPORT8 viewport = {};
+  device->GetViewport(&viewport);
+  const double moment = hours * 3600.0 + minutes * 60.0 + seconds + milliseconds / 1000.0;
+  const OverlayPlacement place = PlaceOverlay(static_cast<float>(viewport.Width),
+                                              static_cast<float>(viewport.Height), state.clock24, moment);
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetVertexShader(kScreenVertexFormat);
@@ -48,11 +53,10 @@ HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int h
   const D3DCOLOR colour = 0xFF000000u | (static_cast<D3DCOLOR>(state.colour[0]) << 16) |
                           (static_cast<D3DCOLOR>(state.colour[1]) << 8) | state.colour[2];
   if (state.showTime) {
-    DrawLine(device, state, ClockText(hours, minutes, seconds, state.clock24),
-             state.clock24 ? kClockLeft24 : kClockLeft12, kClockTop, colour);
+    DrawLine(device, state, ClockText(hours, minutes, seconds, state.clock24), place.clock, colour);
   }
   if (state.showFps) {
-    DrawLine(device, state, CounterText(state.framesLastSecond), kCounterLeft, kCounterTop, colour);
+    DrawLine(device, state, CounterText(state.framesLastSecond), place.counter, colour);
   }
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
@@ -62,5 +66,5 @@ HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int h
 HRESULT DrawOverlay(IDirect3DDevice8* device, const OverlayState& state) {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return DrawOverlayAt(device, state, now.wHour, now.wMinute, now.wSecond);
+  return DrawOverlayAt(device, state, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
 }

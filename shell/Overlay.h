@@ -36,8 +36,9 @@ OverlayState OverlayStateOf(const App& app) {
 }
 
 // Draws clock and counter into the current scene (between BeginScene and EndScene) with the
-// local time. Result 0.
+// local time, placed on the device's viewport by PlaceOverlay (shell/OverlayText.h): in their
+// corners, with the glyphs' proportions, drifting slowly with the time. Result 0.
 HRESULT DrawOverlay(IDirect3DDevice8* device, const OverlayState& state);
 // The same at a given time of day.
 HRESULT DrawOverlayAt(IDirect3DDevice8* device, const OverlayState& state, int hours, int minutes,
-                      int seconds);
+                      int seconds, int milliseconds = 0);

@@ -1,5 +1,7 @@
 #include "shell/OverlayText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 std::string ClockText(int hours, int minutes, int seconds, bool twentyFourHour) {
@@ -34,4 +36,37 @@ int GlyphSlot(char c) {
   if (c == 'M') return kGlyphM;
   if (c == 'P') return kGlyphP;
   return -1;
+}
+
+int OverlayDriftAmplitude(float glyphHeightPixels) {
+  const int a = static_cast<int>(std::lround(glyphHeightPixels * 0.2f));
+  return std::max(a, 2);
+}
+
+OverlayDrift OverlayDriftAt(double seconds, int amplitude) {
+  const double kTwoPi = 6.283185307179586;
+  const double turn = std::fmod(seconds, kOverlayDriftPeriod) / kOverlayDriftPeriod;
+  const double angle = kTwoPi * (turn < 0 ? turn + 1.0 : turn);
+  OverlayDrift d;
+  d.x = static_cast<int>(std::lround(amplitude * (1.0 - std::cos(angle)) / 2.0));
+  d.y = static_cast<int>(std::lround(amplitude * (1.0 - std::sin(angle)) / 2.0));
+  return d;
+}
+
+OverlayPlacement PlaceOverlay(float width, float height, bool clock24, double seconds) {
+  OverlayPlacement p;
+  if (!(width > 0) || !(height > 0)) return p;
+  // The glyph in pixels: the 4:3 layout's glyph on the largest 4:3 area the viewport holds.
+  const float glyphW = kGlyphWidth * std::min(width, height * 4.0f / 3.0f);
+  const float glyphH = kGlyphHeight * std::min(height, width * 3.0f / 4.0f);
+  const OverlayDrift drift = OverlayDriftAt(seconds, OverlayDriftAmplitude(glyphH));
+  const float characters = clock24 ? 8.0f : 10.0f;
+
+  p.counter.glyphWidth = p.clock.glyphWidth = glyphW / width;
+  p.counter.glyphHeight = p.clock.glyphHeight = glyphH / height;
+  p.counter.left = kCounterLeft + static_cast<float>(drift.x) / width;
+  p.counter.top = kCounterTop + static_cast<float>(drift.y) / height;
+  p.clock.left = kClockRight - (characters * glyphW + static_cast<float>(drift.x)) / width;
+  p.clock.top = kClockBottom - (glyphH + static_cast<float>(drift.y)) / height;
+  return p;
 }

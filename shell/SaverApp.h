@@ -6,6 +6,7 @@
 #include <d3d8.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/CommandLine.h"
 #include "shell/D3D8Compat.h"
 #include "shell/DefaultSettings.h"
+#include "shell/FramePacing.h"
 #include "shell/Logger.h"
 #include "shell/Monitors.h"
 #include "shell/SaverSettings.h"
@@ -21,13 +23,21 @@
 class SaverApp;
 
 // The platform functions of a run that tests replace with stand-ins (before Startup): the
-// frame clock, the timer period, the system's saver flag and the version query.
+// frame clock, the timer period, the system's saver flag, the version query, the wait for
+// messages or a slot's time, and the power functions. The power-setting notification
+// functions are looked up at run time and are null where the system has none (before Vista);
+// without the power status query the machine counts as running on mains.
 struct RunFunctions {
   DWORD(WINAPI* clock)();                                      // timeGetTime
   UINT(WINAPI* beginTimerPeriod)(UINT);                        // timeBeginPeriod
   UINT(WINAPI* endTimerPeriod)(UINT);                          // timeEndPeriod
   BOOL(WINAPI* systemParametersInfo)(UINT, UINT, PVOID, UINT);  // SystemParametersInfoA
   BOOL(WINAPI* getVersion)(LPOSVERSIONINFOA);                  // GetVersionExA
+  // MsgWaitForMultipleObjectsEx: the loop waits for its next slot or for the next message.
+  DWORD(WINAPI* waitForMessages)(DWORD, const HANDLE*, DWORD, DWORD, DWORD);
+  HANDLE(WINAPI* registerPowerSettingNotification)(HANDLE, LPCGUID, DWORD);
+  BOOL(WINAPI* unregisterPowerSettingNotification)(HANDLE);
+  BOOL(WINAPI* getSystemPowerStatus)(LPSYSTEM_POWER_STATUS);
 };
 
 RunFunctions SystemRunFunctions();
@@ -75,10 +85,12 @@ class SaverApp {
   // Windows, loop and shutdown.
   HRESULT CreateSaverWindows();
   HRESULT RunLoop();
-  // One frame when the device draws. S_FALSE while the device is lost (the loop then waits for
-  // a message or a tenth of a second instead of spinning); a device that can be reset is reset
+  // One frame when the device draws, with the frame clock read now (or given: the reading the
+  // loop paced the frame by). S_FALSE while the device is lost (the loop then waits for a
+  // message or a tenth of a second instead of spinning); a device that can be reset is reset
   // here first.
   HRESULT FrameStep();
+  HRESULT FrameStep(uint32_t now);
   // Invalidate, Reset with the run's presentation parameters, restore, device states and the
   // gamma ramp again. D3DERR_DEVICELOST while the device cannot be reset yet; after three
   // failures of any other kind in a row the run ends, in the shutdown order.
@@ -152,14 +164,56 @@ class SaverApp {
   SaverSettings defaultSettings;
 
   // What the run holds of the system, each given back on every way out of the run: the 1 ms
-  // timer period, and on Windows 9x the flag that a password-protected saver runs (it keeps
-  // Alt+Tab and Ctrl+Alt+Del from leaving the saver past the password dialog).
+  // timer period, the power-setting notifications, and on Windows 9x the flag that a
+  // password-protected saver runs (it keeps Alt+Tab and Ctrl+Alt+Del from leaving the saver
+  // past the password dialog).
   bool timerPeriodHeld = false;
   bool saverRunningFlagSet = false;
+  // Takes the 1 ms period (true) or gives it back (false); nothing when it is so already.
+  void HoldTimerPeriod(bool hold);
   void ReleaseSystemState();
 
   // What the device's last Release returned in Shutdown: 0 when nothing else held it.
   ULONG deviceReferencesLeft = 0;
+
+  // ---- Pacing and power ----
+  // Frames are paced to slots of the rate PacedFrameRate gives for the settings, the main
+  // display's refresh rate and the power state (shell/FramePacing.h); a loop round draws
+  // every device of the run once. While the display is off nothing is drawn, the sound is
+  // paused and the 1 ms timer period is given back; the period is held only while paced
+  // frames are drawn (a wait for a slot needs it, frames without a limit and a preview do not).
+  FramePacer pacer;
+  PowerState power;
+  // True while RunLoop's loop serves messages and draws; the period is never taken outside it
+  // (a message that comes while the device is released at the end changes nothing).
+  bool loopRunning = false;
+  int32_t displayRate = kDefaultDisplayRate;
+  // Pauses (true) and resumes (false) what the scene plays; set by a scene that plays sound,
+  // from its StartScene, and cleared in its StopScene.
+  std::function<void(bool paused)> pauseSound;
+  bool soundPaused = false;
+  // The power-setting notifications the run registered for its main window.
+  static constexpr int kMaxPowerNotifications = 2;
+  HANDLE powerNotifications[kMaxPowerNotifications] = {};
+  // Registers the notifications of the display state (Windows 8 on: off, on, dimmed; Vista
+  // and 7: the monitor's power, off and on) and of battery saver (Windows 10 on), reads the
+  // power source and the display's refresh rate, and paces the loop.
+  void StartPowerWatch();
+  // Whether the system reports running on battery or in battery saver; the display's refresh
+  // rate, read again.
+  bool ReadOnBattery();
+  void ReadDisplayRate();
+  // A new power state: drawing stops or goes on (where the scene was, with no jump in the
+  // animation), the sound pauses or resumes, the period is given back or taken, the pace follows.
+  void ApplyPowerState(const PowerState& next);
+  // The pace and the timer period for the current settings and power state.
+  void UpdatePacing();
+  // WM_POWERBROADCAST beyond the suspend notice: power-setting changes and power status
+  // changes. True when the message was one of them.
+  bool HandlePowerBroadcast(WPARAM wParam, LPARAM lParam);
+  bool DisplayDark() const { return power.display == DisplayState::Off; }
+  // Waits until a message arrives or `ms` pass (INFINITE: until a message).
+  void WaitForMessages(DWORD ms);
 
  protected:
   // SelectMode with the settings' mode, the selection copied back, the dialog's lists filled.

@@ -71,15 +71,14 @@ HRESULT SaverApp::CreateSaverWindows() {
 }
 
 HRESULT SaverApp::RunLoop() {
-  // Sleep(2) below means 2 ms only with a 1 ms timer period; the default tick of 15.6 ms
-  // would cap the frame rate near 64 and slow the handling of input.
-  if (runFunctions.beginTimerPeriod && runFunctions.beginTimerPeriod(1) == TIMERR_NOERROR)
-    timerPeriodHeld = true;
   // Whatever way the loop ends (shutdown, a preview whose host went away, a failed device),
   // what the run holds of the system goes back.
   struct GiveBack {
     SaverApp& app;
-    ~GiveBack() { app.ReleaseSystemState(); }
+    ~GiveBack() {
+      app.loopRunning = false;
+      app.ReleaseSystemState();
+    }
   } giveBack{*this};
 
   PreparePasswordCheck();
@@ -101,34 +100,47 @@ HRESULT SaverApp::RunLoop() {
     LoadSceneTextures(device);
     StartScene();
     lastFrameTime = runFunctions.clock();
+    // The display's state and the power source from here on; the pace and the timer period.
+    loopRunning = true;
+    StartPowerWatch();
   }
 
   SetTimer(mainWindow, kFrameCountTimer, 1000, nullptr);
 
+  // Each round serves one message, or else draws a frame once its slot has come, or else waits
+  // for the slot's time or the next message, whichever comes first. No round sleeps a fixed time.
   stopRequested = false;
   MSG msg = {};
   while (!stopRequested && msg.message != WM_QUIT) {
-    HRESULT step = S_OK;
     if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageA(&msg);
-    } else if (mode != Preview) {
-      step = FrameStep();
+      continue;
     }
-    if (step == S_FALSE) {
-      // A lost device: wake for the next message, or to ask the device again.
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-    } else {
-      Sleep(2);
+    // A preview only serves messages (its window is painted from a bitmap); while the display
+    // is off nothing is drawn.
+    if (mode == Preview || !device || DisplayDark()) {
+      WaitForMessages(INFINITE);
+      continue;
     }
+    const uint32_t now = runFunctions.clock();
+    const uint32_t untilDue = pacer.msUntilDue(now);
+    if (untilDue > 0) {
+      WaitForMessages(untilDue);
+      continue;
+    }
+    pacer.frameStarted(now);
+    // A lost device: wake for the next message, or to ask the device again.
+    if (FrameStep(now) == S_FALSE) WaitForMessages(100);
   }
   return 0;
 }
 
-HRESULT SaverApp::FrameStep() {
+HRESULT SaverApp::FrameStep() { return FrameStep(runFunctions.clock()); }
+
+HRESULT SaverApp::FrameStep(uint32_t now) {
   if (!device) return E_FAIL;
   // One reading per frame: the time between frames is counted once and none is lost.
-  const uint32_t now = runFunctions.clock();
   const float elapsed = FrameElapsedMs(now, lastFrameTime);
   lastFrameTime = now;
   HRESULT level = device->TestCooperativeLevel();
@@ -181,6 +193,13 @@ LRESULT SaverApp::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM
       break;
     case WM_POWERBROADCAST:
       if (wParam == PBT_APMSUSPEND && !verifyPassword) return RequestClose();
+      if (mode != Preview) HandlePowerBroadcast(wParam, lParam);
+      break;
+    case WM_DISPLAYCHANGE:
+      if (mode != Preview) {
+        ReadDisplayRate();
+        UpdatePacing();
+      }
       break;
     case WM_SYSCOMMAND:
       if (mode == FullScreen && (wParam == SC_CLOSE || wParam == SC_SCREENSAVE ||
@@ -258,14 +277,16 @@ void SaverApp::Shutdown() {
 }
 
 void SaverApp::ReleaseSystemState() {
+  for (HANDLE& notification : powerNotifications) {
+    if (notification && runFunctions.unregisterPowerSettingNotification)
+      runFunctions.unregisterPowerSettingNotification(notification);
+    notification = nullptr;
+  }
   if (saverRunningFlagSet) {
     BOOL previous = FALSE;
     if (runFunctions.systemParametersInfo)
       runFunctions.systemParametersInfo(SPI_SCREENSAVERRUNNING, FALSE, &previous, 0);
     saverRunningFlagSet = false;
   }
-  if (timerPeriodHeld) {
-    if (runFunctions.endTimerPeriod) runFunctions.endTimerPeriod(1);
-    timerPeriodHeld = false;
-  }
+  HoldTimerPeriod(false);
 }

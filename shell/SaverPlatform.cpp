@@ -9,11 +9,29 @@ DWORD WINAPI SystemClock() { return timeGetTime(); }
 UINT WINAPI SystemBeginPeriod(UINT period) { return timeBeginPeriod(period); }
 UINT WINAPI SystemEndPeriod(UINT period) { return timeEndPeriod(period); }
 
+template <typename Fn>
+Fn User32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleA("user32.dll");
+  return user32 ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(user32, name))) : nullptr;
+}
+
 }  // namespace
 
 RunFunctions SystemRunFunctions() {
-  return RunFunctions{SystemClock, SystemBeginPeriod, SystemEndPeriod, SystemParametersInfoA,
-                      GetVersionExA};
+  RunFunctions f{};
+  f.clock = SystemClock;
+  f.beginTimerPeriod = SystemBeginPeriod;
+  f.endTimerPeriod = SystemEndPeriod;
+  f.systemParametersInfo = SystemParametersInfoA;
+  f.getVersion = GetVersionExA;
+  f.waitForMessages = MsgWaitForMultipleObjectsEx;
+  // Vista and later only: looked up, so that the saver still starts on older systems.
+  f.registerPowerSettingNotification =
+      User32Function<decltype(f.registerPowerSettingNotification)>("RegisterPowerSettingNotification");
+  f.unregisterPowerSettingNotification =
+      User32Function<decltype(f.unregisterPowerSettingNotification)>("UnregisterPowerSettingNotification");
+  f.getSystemPowerStatus = GetSystemPowerStatus;
+  return f;
 }
 
 void SaverApp::PreparePasswordCheck() {

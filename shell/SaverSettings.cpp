@@ -3,14 +3,25 @@
 #include <iterator>
 
 #include "resources/DialogIds.h"
+#include "shell/FramePacing.h"
 
 namespace {
 
 using S = SaverSettings;
-constexpr StoredKind kBoolean = StoredKind::Boolean, kNumber = StoredKind::Number, kByte = StoredKind::Byte;
+constexpr StoredKind kBoolean = StoredKind::Boolean, kNumber = StoredKind::Number, kByte = StoredKind::Byte,
+                     kChoice = StoredKind::Choice;
+
+// The frame-rate limits in the order the dialog's list offers them.
+constexpr SettingChoice kFrameLimits[] = {
+    {kFrameLimit30, "frame_limit_30"},
+    {kFrameLimit60, "frame_limit_60"},
+    {kFrameLimitDisplay, "frame_limit_display"},
+    {kFrameLimitNone, "frame_limit_none"},
+};
 
 // In the order the values are read. DigClock_24H has no check box of its own (two radio
-// buttons show it) and SFX no key in the default-settings text.
+// buttons show it) and SFX no key in the default-settings text. FrameLimit and BatterySaving
+// came later and follow the others in every order.
 constexpr SettingRow<S> kRows[] = {
     {&S::ShowFPS, "ShowFPS", "ShowFPS", kBoolean, IDC_SHOW_FPS},
     {&S::DigClock_24H, "DigClock_24H", "DigClock_24H", kBoolean},
@@ -25,18 +36,20 @@ constexpr SettingRow<S> kRows[] = {
     {&S::Width, "Width", "MW", kNumber},
     {&S::BitCount, "BitCount", "MBitCount", kNumber},
     {&S::FSAA, "FSAA", "FSAA", kNumber},
+    {&S::FrameLimit, "FrameLimit", "FrameLimit", kChoice, IDC_FRAME_LIMIT, {}, {kFrameLimits, std::size(kFrameLimits)}},
+    {&S::BatterySaving, "BatterySaving", "BatterySaving", kBoolean, IDC_BATTERY_SAVING},
 };
 
 // The booleans first, then the numbers.
 constexpr const char* kWriteOrder[] = {
     "ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX", "Music", "UseDesktopSettings",
-    "GmCntrl", "Height", "Width", "BitCount", "FSAA", "MusicVolume", nullptr};
+    "GmCntrl", "Height", "Width", "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving", nullptr};
 
 // By key: DigClock_24H, ExitOnMouseMove, FSAA, GammControl, MBitCount, MH, MW, Music,
-// MusicVolume, ShowFPS, ShowTime, UseDktpSet.
+// MusicVolume, ShowFPS, ShowTime, UseDktpSet; then the later FrameLimit and BatterySaving.
 constexpr const char* kDefaultsOrder[] = {
     "DigClock_24H", "ExitOnMouseMove", "FSAA", "GmCntrl", "BitCount", "Height", "Width", "Music",
-    "MusicVolume", "ShowFPS", "ShowTime", "UseDesktopSettings", nullptr};
+    "MusicVolume", "ShowFPS", "ShowTime", "UseDesktopSettings", "FrameLimit", "BatterySaving", nullptr};
 
 static_assert(isSettingsOrder(kRows, kWriteOrder, false), "the write order names every value once");
 static_assert(isSettingsOrder(kRows, kDefaultsOrder, true), "the defaults order names every keyed value once");

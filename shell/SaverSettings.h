@@ -19,6 +19,11 @@ struct SaverSettings {
   int32_t UseDesktopSettings = 1;
   uint8_t DigClock_24H = 0;
   uint8_t GmCntrl = 100;
+  // Frames a second: 30, 60, 1 for the display's refresh rate, 0 for no limit
+  // (shell/FramePacing.h).
+  int32_t FrameLimit = 60;
+  // On battery (or in battery saver) at most 30 frames a second.
+  int32_t BatterySaving = 1;
 };
 
 // One row per stored value of the record (shell/SaverSettings.cpp gives the orders).

@@ -4,12 +4,12 @@
 
 const char kSettingsKeyPath[] = "Software\\Norvane Studio\\Vellmar 3D Screensaver";
 
-uint32_t RegistryValueStore::queryValue(const char* name) {
+std::optional<uint32_t> RegistryValueStore::queryValue(const char* name) {
   DWORD type = 0;
   DWORD value = 0;
   DWORD size = sizeof(value);
   const LONG rc = RegQueryValueExA(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value)) return 0;
+  if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value)) return std::nullopt;
   return value;
 }
 

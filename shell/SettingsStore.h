@@ -10,12 +10,12 @@
 extern const char kSettingsKeyPath[];
 
 // A SettingsValueStore over an open registry key (not owned). Only a REG_DWORD of 4 bytes
-// counts as a stored value; anything else (a string, a value of another size) reads as 0,
-// which keeps the default.
+// counts as a stored value; anything else (a string, a value of another size) reads as
+// missing, which keeps the default.
 class RegistryValueStore : public SettingsValueStore {
  public:
   explicit RegistryValueStore(HKEY key) : key_(key) {}
-  uint32_t queryValue(const char* name) override;
+  std::optional<uint32_t> queryValue(const char* name) override;
   void setValue(const char* name, uint32_t value) override;
 
  private:

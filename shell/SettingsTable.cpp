@@ -2,7 +2,12 @@
 
 #include "shell/SettingsRules.h"
 
-int32_t fieldFromStored(StoredKind kind, uint32_t stored, int32_t field) {
+int32_t fieldFromStored(StoredKind kind, std::optional<uint32_t> value, int32_t field,
+                        const SettingChoices& choices) {
+  if (kind == StoredKind::Choice) {
+    return value && choices.holds(static_cast<int64_t>(*value)) ? static_cast<int32_t>(*value) : field;
+  }
+  const uint32_t stored = value.value_or(0);
   switch (kind) {
     case StoredKind::Boolean:
       applyStoredBool(stored, field);
@@ -15,6 +20,8 @@ int32_t fieldFromStored(StoredKind kind, uint32_t stored, int32_t field) {
       applyStoredByte(stored, byte);
       return byte;
     }
+    case StoredKind::Choice:
+      break;
   }
   return field;
 }
@@ -24,7 +31,9 @@ uint32_t storedFromField(StoredKind kind, int32_t field) {
   return static_cast<uint32_t>(field);
 }
 
-int32_t fieldFromNumber(StoredKind kind, bool oneByteField, int32_t number) {
+int32_t fieldFromNumber(StoredKind kind, bool oneByteField, int32_t number, int32_t field,
+                        const SettingChoices& choices) {
+  if (kind == StoredKind::Choice) return choices.holds(number) ? number : field;
   if (kind == StoredKind::Byte) return number & 0xFF;
   if (kind == StoredKind::Boolean && oneByteField) return number != 0 ? 1 : 0;
   return number;

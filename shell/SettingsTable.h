@@ -4,36 +4,63 @@
 // factory default (if any), how it is stored, the dialog control that shows just this value
 // (if any) and its range (where it has one). Every walk over the values goes through a table:
 // reading the store, writing it, applying the default-settings text (shell/DefaultSettings.h),
-// Restore Defaults and the dialog's check boxes and trackbars (shell/SettingsDialog.h). The
+// Restore Defaults and the dialog's check boxes, trackbars and lists (shell/SettingsDialog.h). The
 // shell's table is saverSettingsTable() (shell/SaverSettings.h); a scene keeps its own table
 // over its own record and hands it to the shell.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 // A store of named 4-byte values (the registry on Windows).
 class SettingsValueStore {
  public:
   virtual ~SettingsValueStore() = default;
-  // The stored value of name; 0 when it is missing or is not a 4-byte number.
-  virtual uint32_t queryValue(const char* name) = 0;
+  // The stored value of name; nothing when it is missing or is not a 4-byte number.
+  virtual std::optional<uint32_t> queryValue(const char* name) = 0;
   virtual void setValue(const char* name, uint32_t value) = 0;
 };
 
 // How a value is kept in the store (the rules of shell/SettingsRules.h).
 enum class StoredKind : uint8_t {
-  Boolean,  // 2 for on, 1 for off; 0 (a missing value) or any other value keeps the field
-  Number,   // as it is; 0 keeps the field
+  Boolean,  // 2 for on, 1 for off; 0, a missing value or any other value keeps the field
+  Number,   // as it is; 0 or a missing value keeps the field
   Byte,     // as it is; a non-zero value replaces the field by its low 8 bits
+  Choice,   // one of the row's listed values, 0 included, as it is; a missing value or one
+            // the list does not hold keeps the field
 };
 
-// The field's new value for a stored value.
-int32_t fieldFromStored(StoredKind kind, uint32_t stored, int32_t field);
+// One value of a Choice row, with the language-table key of the text its dialog list shows.
+struct SettingChoice {
+  int32_t value;
+  const char* textKey;
+};
+
+// The values a Choice row may take, in the order its dialog list shows them.
+struct SettingChoices {
+  const SettingChoice* items = nullptr;
+  size_t count = 0;
+
+  constexpr bool holds(int64_t value) const {
+    for (size_t i = 0; i < count; ++i)
+      if (items[i].value == value) return true;
+    return false;
+  }
+  const SettingChoice* begin() const { return items; }
+  const SettingChoice* end() const { return items + count; }
+};
+
+// The field's new value for a stored value (nothing: the value is missing). choices: a Choice
+// row's list.
+int32_t fieldFromStored(StoredKind kind, std::optional<uint32_t> stored, int32_t field,
+                        const SettingChoices& choices = {});
 // The stored form of a field's value.
 uint32_t storedFromField(StoredKind kind, int32_t field);
 // The field's value for a number from outside the store (the default-settings text, a
 // trackbar's position): a Byte takes its low 8 bits, a Boolean kept in one byte becomes 1 for
-// any non-zero number, anything else takes the number as it is.
-int32_t fieldFromNumber(StoredKind kind, bool oneByteField, int32_t number);
+// any non-zero number, a Choice takes a listed number and keeps the field for any other,
+// anything else takes the number as it is.
+int32_t fieldFromNumber(StoredKind kind, bool oneByteField, int32_t number, int32_t field,
+                        const SettingChoices& choices = {});
 
 // The values a setting's dialog control offers; the store and the text are not limited by it.
 struct SettingRange {
@@ -67,10 +94,12 @@ struct SettingRow {
   const char* valueName;    // the registry value
   const char* defaultsKey;  // the key of the default-settings text; nullptr: the text has none
   StoredKind kind;
-  // The dialog control that shows just this value: a check box for a Boolean, a trackbar over
-  // the range for the others; 0 when none does (or a control shows it together with others).
+  // The dialog control that shows just this value: a check box for a Boolean, a drop-down
+  // list of the choices for a Choice, a trackbar over the range for the others; 0 when none
+  // does (or a control shows it together with others).
   int control = 0;
   SettingRange range = {};
+  SettingChoices choices = {};  // a Choice row's values
 };
 
 // The rows of one record, in the order they are read from the store, and the orders in which
@@ -135,7 +164,7 @@ constexpr bool isSettingsOrder(const SettingRow<Record> (&rows)[N], const char* 
 template <class Record>
 void readStoredSettings(const SettingsTable<Record>& table, SettingsValueStore& store, Record& record) {
   for (const SettingRow<Record>& row : table)
-    row.field.set(record, fieldFromStored(row.kind, store.queryValue(row.valueName), row.field.get(record)));
+    row.field.set(record, fieldFromStored(row.kind, store.queryValue(row.valueName), row.field.get(record), row.choices));
 }
 
 // Writes every row's value in the table's write order.

@@ -30,6 +30,9 @@ const DialogTextEntry kConfigDialogTexts[] = {
     {IDC_UNDERWATER, "enable_underwater_effect", ""},
     {IDC_COMPLEX_SEA, "complex_sea_surface_rendering", ""},
     {IDC_DETAIL_LABEL, "graphics_details", ""},
+    {IDC_FRAME_GROUP, "frame_rate", ""},
+    {IDC_FRAME_LIMIT_LABEL, "frame_rate_limit", ""},
+    {IDC_BATTERY_SAVING, "battery_saving", ""},
 };
 const size_t kConfigDialogTextCount = sizeof kConfigDialogTexts / sizeof kConfigDialogTexts[0];
 

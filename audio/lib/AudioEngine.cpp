@@ -209,6 +209,13 @@ bool AudioEngine::isPlaying(uint32_t stream) {
   return s && s->playing;
 }
 
+bool AudioEngine::anyPlaying() {
+  std::lock_guard<std::recursive_mutex> guard(lock_);
+  for (const auto& entry : streams_)
+    if (entry.second->playing) return true;
+  return false;
+}
+
 uint32_t AudioEngine::setSync(uint32_t stream, uint32_t type, uint64_t position, SyncProc proc,
                               void* context, uint32_t user, int* error) {
   std::lock_guard<std::recursive_mutex> guard(lock_);

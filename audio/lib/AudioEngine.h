@@ -93,6 +93,8 @@ class AudioEngine {
   // Decoded bytes of the current pass so far.
   uint64_t streamPosition(uint32_t stream, int* error);
   bool isPlaying(uint32_t stream);
+  // True while some stream plays: the output has something to play only then.
+  bool anyPlaying();
   // A sync on the stream: its handle (never 0), or 0 with *error set.
   uint32_t setSync(uint32_t stream, uint32_t type, uint64_t position, SyncProc proc,
                    void* context, uint32_t user, int* error);

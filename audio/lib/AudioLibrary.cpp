@@ -2,14 +2,19 @@
 // thread that keeps three buffers queued on a waveOut device (16-bit stereo at the rate given
 // to BASS_Init), each filled by the portable AudioEngine when the device hands it back.
 //
-// BASS_Init opens the device paused; BASS_Start lets it play; BASS_Stop pauses it; BASS_Free
-// ends the thread, closes the device and releases every stream. The output volume is the
-// device's own (waveOutGetVolume/SetVolume), or the engine's gain when the device has none.
+// BASS_Init opens the device paused; BASS_Start lets it play; BASS_Stop and BASS_Pause pause it
+// (the streams keep their places, BASS_Start goes on); BASS_Free ends the thread, closes the
+// device and releases every stream. Even started, the device plays only while there is
+// something to play: while no stream plays, nothing more is mixed, the buffers already queued
+// play out and the device is paused, never fed silence; a stream that starts playing wakes it.
+// The output volume is the device's own (waveOutGetVolume/SetVolume), or the engine's gain
+// when the device has none.
 #include <windows.h>
 #include <mmsystem.h>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "audio/lib/AudioEngine.h"
@@ -31,6 +36,11 @@ struct Output {
   WAVEHDR headers[kBufferCount] = {};
   std::vector<int16_t> buffers[kBufferCount];
   std::unique_ptr<audio::AudioEngine> engine;
+  // Guards the two states below, the mixing and the device's pause and restart. Never taken by
+  // the calls a sync callback may make from inside the mixing (BASS_StreamPlay and the like).
+  std::mutex gate;
+  bool started = false;  // by BASS_Start, until BASS_Stop or BASS_Pause
+  bool running = false;  // the device plays (is not paused)
 };
 
 std::atomic<int> g_error{audio::kErrorOk};
@@ -51,23 +61,53 @@ T ok(T result) {
   return result;
 }
 
+// Under out->gate: the device runs while the output is started and has something to play (a
+// playing stream, or a buffer still queued), and is paused otherwise. False when it should run
+// and cannot.
+bool settleDevice(Output* out) {
+  bool queued = false;
+  for (const WAVEHDR& h : out->headers) queued = queued || (h.dwFlags & WHDR_INQUEUE) != 0;
+  const bool play = out->started && (queued || out->engine->anyPlaying());
+  if (play && !out->running) {
+    if (waveOutRestart(out->wave) != MMSYSERR_NOERROR) return false;
+    out->running = true;
+  } else if (!play && out->running) {
+    waveOutPause(out->wave);
+    out->running = false;
+  }
+  return true;
+}
+
 DWORD WINAPI mixerThread(LPVOID param) {
   Output* out = static_cast<Output*>(param);
   while (!out->quit.load()) {
-    for (int i = 0; i < kBufferCount && !out->quit.load(); ++i) {
-      WAVEHDR& h = out->headers[i];
-      if (h.dwFlags & WHDR_INQUEUE) continue;
-      out->engine->mix(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
-      h.dwFlags &= ~WHDR_DONE;
-      if (waveOutWrite(out->wave, &h, sizeof(h)) != MMSYSERR_NOERROR) {
-        // The device went away: idle until Free.
-        out->quit = true;
-        break;
+    DWORD wait = INFINITE;
+    {
+      std::lock_guard<std::mutex> guard(out->gate);
+      // Nothing is mixed while the output is paused or nothing plays: no silence is queued.
+      for (int i = 0; i < kBufferCount && out->started && out->engine->anyPlaying() && !out->quit.load(); ++i) {
+        WAVEHDR& h = out->headers[i];
+        if (h.dwFlags & WHDR_INQUEUE) continue;
+        out->engine->mix(reinterpret_cast<int16_t*>(h.lpData), kBufferFrames);
+        h.dwFlags &= ~WHDR_DONE;
+        if (waveOutWrite(out->wave, &h, sizeof(h)) != MMSYSERR_NOERROR) {
+          // The device went away: idle until Free.
+          out->quit = true;
+          break;
+        }
       }
+      settleDevice(out);
+      // A running device wakes the thread with each buffer it hands back; an idle one sleeps
+      // until a call wakes it (a stream played, the output started, Free).
+      if (out->running) wait = 200;
     }
-    WaitForSingleObject(out->wake, 200);
+    WaitForSingleObject(out->wake, wait);
   }
   return 0;
+}
+
+void wakeMixer() {
+  if (Output* out = g_output.load()) SetEvent(out->wake);
 }
 
 void closeOutput(Output* out) {
@@ -160,16 +200,25 @@ AUDIO_EXPORT int AUDIO_API BASS_ErrorGetCode() { return g_error.load(); }
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_Start() {
   Output* out = g_output.load();
   if (!out) return fail(audio::kErrorInit, FALSE);
-  if (waveOutRestart(out->wave) != MMSYSERR_NOERROR) return fail(audio::kErrorStart, FALSE);
+  {
+    std::lock_guard<std::mutex> guard(out->gate);
+    out->started = true;
+    if (!settleDevice(out)) return fail(audio::kErrorStart, FALSE);
+  }
+  SetEvent(out->wake);
   return ok(TRUE);
 }
 
-AUDIO_EXPORT audio::Bool AUDIO_API BASS_Stop() {
+AUDIO_EXPORT audio::Bool AUDIO_API BASS_Pause() {
   Output* out = g_output.load();
   if (!out) return fail(audio::kErrorInit, FALSE);
-  waveOutPause(out->wave);
+  std::lock_guard<std::mutex> guard(out->gate);
+  out->started = false;
+  settleDevice(out);
   return ok(TRUE);
 }
+
+AUDIO_EXPORT audio::Bool AUDIO_API BASS_Stop() { return BASS_Pause(); }
 
 AUDIO_EXPORT audio::Bool AUDIO_API BASS_Free() {
   Output* out = g_output.exchange(nullptr);
@@ -257,6 +306,7 @@ AUDIO_EXPORT audio::Bool AUDIO_API BASS_StreamPlay(audio::HStream stream, audio:
   int error = audio::kErrorOk;
   const bool played = e->play(stream, flush != 0, flags, &error);
   g_error = error;
+  if (played) wakeMixer();
   return played ? TRUE : FALSE;
 }
 

@@ -40,6 +40,8 @@ typedef HSync(AUDIO_API* ChannelSetSyncFn)(uint32_t channel, uint32_t type, Qwor
 typedef Bool(AUDIO_API* StreamPlayFn)(HStream stream, Bool flush, uint32_t flags);
 typedef Bool(AUDIO_API* StreamFreeFn)(HStream stream);
 typedef Bool(AUDIO_API* StopFn)();
+// Pauses the output; the streams keep their places and BASS_Start goes on from them.
+typedef Bool(AUDIO_API* PauseFn)();
 typedef Bool(AUDIO_API* FreeFn)();
 
 // Values.

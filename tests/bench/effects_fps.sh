@@ -71,7 +71,8 @@ def show(label, fps, empty):
 
 with h.Session(screen=(1024, 768)) as s:
     for w, hgt in ((1024, 768), (800, 600)):
-        mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32}
+        # Frame rates without the frame-rate limit.
+        mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32, "FrameLimit": 0}
         empty = measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None
         show(f"{w}x{hgt} shell empty frame", empty, None)
         if loadframe:

@@ -64,7 +64,8 @@ with h.Session(screen=(1024, 768)) as s:
     load = triangles.get(1, 30000)
     defaults = {}  # the shipped defaults: detail level 1, flat sea, underwater effect on
     for w, hgt in ((800, 600), (1024, 768)):
-        mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32}
+        # Frame rates without the frame-rate limit.
+        mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32, "FrameLimit": 0}
         fs, ps, _ = measure(s, scene, ["/s"], w, hgt, dict(defaults, **mode))
         # Without the distortion (its render target, grid and full-screen pass), which is
         # what loadframe's mode 3 draws too: triangles only.

@@ -16,7 +16,8 @@ import vellmar_harness as h
 seconds = float(sys.argv[2])
 with h.Session(screen=(1024, 768)) as s:
     for w, hgt in ((800, 600), (1024, 768)):
-        s.reg_settings({"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32})
+        # Without the frame-rate limit.
+        s.reg_settings({"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32, "FrameLimit": 0})
         run = s.start_saver("/s", desktop=f"Vellmar{w}x{hgt}", size=(w, hgt),
                             env={"WINEDEBUG": "fps"})
         if not run.wait_window(cls="KV D3D SS", timeout=30):

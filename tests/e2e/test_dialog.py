@@ -24,7 +24,9 @@ GAMMA_LABEL, GAMMA, DETAIL_LIST, ANTIALIAS_LIST = 1106, 1046, 1105, 1047
 UNDERWATER, COMPLEX_SEA = 1048, 1101
 SHOW_FPS, SHOW_TIME, CLOCK_24H, CLOCK_12H, EXIT_ON_MOVE = 1044, 1043, 1108, 1109, 1045
 PRODUCTS, VISIT, ABOUT, RESTORE, OK, CANCEL = 1113, 1061, 1062, 1063, 1, 2
-GROUPS = {1110, 1111, 1112, 1113, 1115}
+FRAME_GROUP, FRAME_LIMIT, BATTERY_SAVING = 1118, 1049, 1050
+GROUPS = {1110, 1111, 1112, 1113, 1115, FRAME_GROUP}
+FRAME_LIMITS = ["30 fps", "60 fps", "Display Refresh Rate", "No Limit"]  # stored 30, 60, 1, 0
 
 # What every control shows with the shipped language text (the template says otherwise:
 # "Master Volume", "Video Mode Selection", "Enable Underwater effect", ...).
@@ -38,11 +40,12 @@ SHIPPED_TEXTS = {
     SHOW_FPS: "Show FPS", SHOW_TIME: "Show Time", CLOCK_24H: "24h format",
     CLOCK_12H: "12h format", EXIT_ON_MOVE: "Exit on Mouse Move", ABOUT: "About...",
     UNDERWATER: "Enable Underwater Effect", COMPLEX_SEA: "Complex Sea Surface Rendering",
-    1130: "Graphics Detail",
+    1130: "Graphics Detail", FRAME_GROUP: "Frame Rate", 1119: "Frame Rate Limit",
+    BATTERY_SAVING: "On battery at most 30 fps",
 }
 STORED_NAMES = ("ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX", "Music",
                 "UseDesktopSettings", "GmCntrl", "Height", "Width", "BitCount", "FSAA",
-                "MusicVolume", "UEFF", "GrLevel", "SFRender")
+                "MusicVolume", "FrameLimit", "BatterySaving", "UEFF", "GrLevel", "SFRender")
 
 
 def about_lines() -> list:
@@ -119,7 +122,7 @@ class DialogTest(DialogTestCase):
             self.assertEqual(c[control]["text"], text, f"control {control}")
         # The shipped defaults.
         checks = {SHOW_FPS: 0, SHOW_TIME: 1, CLOCK_24H: 0, CLOCK_12H: 1, EXIT_ON_MOVE: 0,
-                  MUSIC: 1, USE_DESKTOP: 1, UNDERWATER: 1}
+                  MUSIC: 1, USE_DESKTOP: 1, UNDERWATER: 1, BATTERY_SAVING: 1}
         for control, check in checks.items():
             self.assertEqual(c[control]["check"], check, f"check mark of {control}")
         self.assertEqual((c[VOLUME]["min"], c[VOLUME]["max"], c[VOLUME]["pos"], c[VOLUME]["page"]),
@@ -136,6 +139,9 @@ class DialogTest(DialogTestCase):
         self.assertEqual(c[DETAIL_LIST]["sel"], 0)
         self.assertEqual(c[ANTIALIAS_LIST]["items"][0], "None")
         self.assertEqual(c[ANTIALIAS_LIST]["sel"], 0)
+        # The frame-rate limit from the language's texts, 60 chosen.
+        self.assertEqual(c[FRAME_LIMIT]["items"], FRAME_LIMITS)
+        self.assertEqual(self.selected_text(c[FRAME_LIMIT]), "60 fps")
         self.end_with(CANCEL)
 
     def test_each_control_changes_its_setting_and_ok_writes_each_value_once(self):
@@ -160,6 +166,8 @@ class DialogTest(DialogTestCase):
         aa = c[ANTIALIAS_LIST]["items"]
         self.choose(ANTIALIAS_LIST, len(aa) - 1)
         self.choose(DETAIL_LIST, 2)
+        self.choose(FRAME_LIMIT, FRAME_LIMITS.index("No Limit"))
+        self.click(BATTERY_SAVING)
         # Trackbars moved by keys only: arrow steps, End, then steps back. Every one of them
         # must reach the setting, not only drags and page steps.
         self.keys(VOLUME, VK_RIGHT, 3)
@@ -181,6 +189,8 @@ class DialogTest(DialogTestCase):
         self.assertEqual(c[VOLUME]["pos"], 53)
         self.assertEqual(c[GAMMA]["pos"], 198)
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 198%")
+        self.assertEqual(self.selected_text(c[FRAME_LIMIT]), "No Limit")
+        self.assertEqual(c[BATTERY_SAVING]["check"], 0)
         self.end_with(OK)
 
         want_fsaa = 0 if len(aa) == 1 else int(aa[-1].split()[0])
@@ -188,7 +198,8 @@ class DialogTest(DialogTestCase):
         expected = {"ShowFPS": 2, "DigClock_24H": 2, "ShowTime": 1, "ExitOnMouseMove": 2,
                     "SFX": 1, "Music": 1, "UseDesktopSettings": 1, "GmCntrl": 198,
                     "Height": 480, "Width": 640, "BitCount": 16, "FSAA": want_fsaa,
-                    "MusicVolume": 53, "UEFF": 1, "GrLevel": 3}
+                    "MusicVolume": 53, "FrameLimit": 0, "BatterySaving": 1, "UEFF": 1,
+                    "GrLevel": 3}
         for name, value in expected.items():
             self.assertEqual(stored.get(name), value, name)
         self.assertEqual(stored.get("SFRender"), 2 if complex_offered else 1)
@@ -201,7 +212,7 @@ class DialogTest(DialogTestCase):
     def test_cancel_and_restore_defaults_then_cancel_store_nothing(self):
         preset = {"ShowFPS": 2, "MusicVolume": 30, "GmCntrl": 150, "UseDesktopSettings": 1,
                   "Width": 640, "Height": 480, "BitCount": 32, "DigClock_24H": 2, "GrLevel": 2,
-                  "UEFF": 1}
+                  "UEFF": 1, "FrameLimit": 1, "BatterySaving": 1}
         self.s.reg_settings(preset)
         before = self.stored()
         self.assertEqual(before, preset)
@@ -225,6 +236,8 @@ class DialogTest(DialogTestCase):
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 150%")
         self.assertEqual((c[CLOCK_24H]["check"], c[DETAIL_LIST]["sel"], c[UNDERWATER]["check"]),
                          (1, 1, 0))
+        self.assertEqual((self.selected_text(c[FRAME_LIMIT]), c[BATTERY_SAVING]["check"]),
+                         ("Display Refresh Rate", 0))
         self.click(RESTORE)
         after = self.dialog()
         r = after["by_id"]
@@ -234,6 +247,9 @@ class DialogTest(DialogTestCase):
         self.assertEqual((r[USE_DESKTOP]["check"], r[MODE_LIST]["enabled"]), (1, False))
         self.assertEqual(self.selected_text(r[MODE_LIST]), "800 x 600 32 bits")
         self.assertEqual((r[DETAIL_LIST]["sel"], r[UNDERWATER]["check"]), (0, 1))
+        self.assertEqual((self.selected_text(r[FRAME_LIMIT]), r[BATTERY_SAVING]["check"]),
+                         ("60 fps", 1))
+        self.assertEqual(r[FRAME_LIMIT]["items"], FRAME_LIMITS, "the list filled twice")
         self.assertFalse(r[SFX]["visible"])
         for control, text in SHIPPED_TEXTS.items():
             self.assertEqual(r[control]["text"], text, f"control {control} after Restore Defaults")
@@ -280,6 +296,21 @@ class DialogTest(DialogTestCase):
             self.s.reg_delete("Browsers", key=browser_key)
 
 
+class BadStoredValuesTest(DialogTestCase):
+    """Values of the new settings that no choice has show, and are stored as, the defaults."""
+
+    settings = {"FrameLimit": 45, "BatterySaving": 7}
+
+    def test_bad_frame_limit_and_battery_saving_fall_back_to_the_defaults(self):
+        self.open_dialog()
+        c = self.controls()
+        self.assertEqual(self.selected_text(c[FRAME_LIMIT]), "60 fps")
+        self.assertEqual(c[BATTERY_SAVING]["check"], 1)
+        self.end_with(OK)
+        stored = self.stored()
+        self.assertEqual((stored.get("FrameLimit"), stored.get("BatterySaving")), (60, 2))
+
+
 class NoOceanShadersTest(DialogTestCase):
     """Where the device has no pixel shaders (Wine told to offer none), the complex sea surface
     is not offered, and confirming the dialog stores the simple one."""
@@ -302,8 +333,8 @@ class NoOceanShadersTest(DialogTestCase):
 
 class DpiTest(DialogTestCase):
     """The same dialog and its about box at 96 and 144 DPI: no control overlaps another or
-    leaves its dialog, the bottom row sits below the last group, and the layout step scales
-    with the DPI."""
+    leaves its dialog, the bottom row sits below the last group (the frame rate's), and the
+    layout step scales with the DPI."""
 
     DPI_KEY = r"HKCU\Control Panel\Desktop"
 
@@ -348,8 +379,9 @@ class DpiTest(DialogTestCase):
             return
         c = d["by_id"]
         for control in (OK, CANCEL, RESTORE):
-            self.assertGreater(c[control]["rect"][1], c[PRODUCTS]["rect"][3],
+            self.assertGreater(c[control]["rect"][1], c[FRAME_GROUP]["rect"][3],
                                f"control {control} not below the last group")
+        self.assertGreater(c[FRAME_GROUP]["rect"][1], c[PRODUCTS]["rect"][3])
 
     def test_no_overlaps_at_96_and_144_dpi(self):
         at96 = self.layout_at(96)

@@ -1,7 +1,8 @@
 """The saver's music as a listener hears it, captured through ALSA's file output: the opening
-track followed by the loop, silence with Music off, the audio library's "bas" file in the
-temporary folder only while the saver runs, the music volume, and a silent but otherwise
-normal saver when the library is missing or the sound device cannot be opened."""
+track followed by the loop, no library file and no device at all with Music off, the audio
+library's "bas" file in the temporary folder only while the saver runs, the music volume, and
+a silent but otherwise normal saver when the library is missing or the sound device cannot be
+opened."""
 
 import array
 import math
@@ -154,9 +155,10 @@ class MusicVolumeTest(MusicTestCase):
 
     def test_music_volume_scales_what_is_heard(self):
         capture = self.capture_path("quiet.raw")
-        run = self.start_scene(self.s.alsa_env(capture))
+        run = self.start_scene(dict(self.s.alsa_env(capture), WINEDEBUG="+winmm"))
         h.wait_until(lambda: len(read_pcm(capture)) // 2 > 9 * RATE, 30.0, 0.5)
         self.end_by_key(run)
+        self.assertIn("trace:winmm:waveOutOpen", run.output(), "the winmm channel shows no open")
         got = envelope(read_pcm(capture))
         intro = envelope(decode(ASSETS / "music455.ogg", self.s.path("intro.raw")), 0, 9 * RATE)
         best, lag = -1.0, 0
@@ -172,15 +174,45 @@ class MusicVolumeTest(MusicTestCase):
 class MusicOffTest(MusicTestCase):
     settings = {"Music": 1, "SFX": 1}
 
-    def test_silence_and_no_file_left(self):
+    def test_no_library_file_and_no_device_opened(self):
+        """With Music off nothing of the audio library exists and no output device is opened:
+        no "bas" file while the saver runs, no waveOutOpen in Wine's winmm channel, and
+        nothing at all reaches the sound output (not even silence)."""
         before = temp_library_files()
         capture = self.capture_path("off.raw")
-        run = self.start_scene(self.s.alsa_env(capture))
+        env = dict(self.s.alsa_env(capture), WINEDEBUG="+winmm")
+        run = self.start_scene(env)
         time.sleep(3.0)
+        self.assertEqual(temp_library_files(), before, "a library file with Music off")
         self.end_by_key(run)
-        got = read_pcm(capture)
-        self.assertEqual(max((abs(v) for v in got), default=0), 0, "sound with Music off")
+        # (The volume test below sees the same trace show the open with Music on.)
+        self.assertNotIn("waveOutOpen", run.output(), "an output device was opened with Music off")
+        self.assertEqual(len(read_pcm(capture)), 0, "something reached the sound output")
         self.assertEqual(temp_library_files(), before)
+
+
+class DarkDisplayPausesMusicTest(MusicTestCase):
+    settings = {"Music": 2, "MusicVolume": 100}
+
+    def notify(self, *args):
+        out = self.s.wine(str(self.s.host("powernotify")), "--desktop", "Vellmar", SAVER_CLASS, *args,
+                          timeout=30)
+        self.assertIn('"ok": true', out.stdout, out.stdout + out.stderr[-400:])
+
+    def test_music_pauses_while_the_display_is_off_and_goes_on_after(self):
+        capture = self.capture_path("dark.raw")
+        run = self.start_scene(self.s.alsa_env(capture))
+        self.assertTrue(h.wait_until(lambda: len(read_pcm(capture)) // 2 > 2 * RATE, 30.0, 0.25),
+                        "no music")
+        self.notify("display", "0")
+        time.sleep(0.5)  # what the device held plays out
+        paused = capture.stat().st_size
+        time.sleep(2.0)
+        self.assertEqual(capture.stat().st_size, paused, "music played with the display off")
+        self.notify("display", "1")
+        self.assertTrue(h.wait_until(lambda: capture.stat().st_size > paused, 10.0, 0.25),
+                        "the music did not go on")
+        self.end_by_key(run)
 
 
 class SilentSaverTest(MusicTestCase):
@@ -215,6 +247,21 @@ class SilentSaverTest(MusicTestCase):
         self.assertTrue(run.running())
         self.end_by_key(run)
         self.assertEqual(temp_library_files(), before)
+
+
+class NoPowerRequestTest(unittest.TestCase):
+    """The saver never asks the system to keep the machine or the display awake: neither it nor
+    the audio library it carries names an execution-state or power-request function."""
+
+    def test_no_execution_state_or_power_request(self):
+        scr = h.saver_path()
+        if not scr.exists():
+            self.skipTest(f"{scr} is not built")
+        data = scr.read_bytes()
+        self.assertIn(b"BASS_StreamPlay", data, "the audio library is not in the saver")
+        for name in (b"SetThreadExecutionState", b"PowerCreateRequest", b"PowerSetRequest",
+                     b"SetSuspendState"):
+            self.assertNotIn(name, data, name.decode())
 
 
 if __name__ == "__main__":

@@ -118,6 +118,31 @@ class FullScreenTest(SaverTestCase):
         self.assertTrue(first.running(), "the first copy ended too")
 
 
+class DarkDisplayTest(SaverTestCase):
+    """The system reports the display off and then on again, as its power notifications do
+    (powernotify hands the saver window the setting in its own process): no frame is
+    presented in between, the saver keeps running, and frames come again after."""
+
+    def notify(self, *args):
+        out = self.s.wine(str(self.s.host("powernotify")), "--desktop", "Vellmar", SAVER_CLASS, *args,
+                          timeout=30)
+        self.assertIn('"ok": true', out.stdout, out.stdout + out.stderr[-400:])
+
+    def test_nothing_is_presented_while_the_display_is_off(self):
+        run, _ = self.start_fullscreen(env={"WINEDEBUG": "fps"})
+        self.assertTrue(h.wait_until(lambda: len([r for r in run.fps() if r > 0]) >= 2, 15, 0.25),
+                        "no steady presents\n" + run.output()[-1500:])
+        self.notify("display", "0")
+        time.sleep(1.5)  # the report of the second that was still drawing
+        dark = len(run.fps())
+        time.sleep(3.0)
+        self.assertEqual(len(run.fps()), dark, "frames presented with the display off")
+        self.assertTrue(run.running(), "the saver ended with the display off")
+        self.notify("display", "1")
+        self.assertTrue(h.wait_until(lambda: len(run.fps()) >= dark + 2, 10, 0.25),
+                        "no frames after the display came back\n" + run.output()[-1500:])
+
+
 class MouseMoveTest(SaverTestCase):
     """The close comes with the 31st WM_MOUSEMOVE when ExitOnMouseMove is on, never when off.
     Moves are counted as Wine dispatches them to the saver window (its message trace), so a

@@ -18,8 +18,9 @@ sys.path.insert(0, str(HERE.parent / "e2e"))
 import vellmar_harness as h  # noqa: E402
 
 SAVER_CLASS = "KV D3D SS"
+# Every effect, and no frame-rate limit: the soak draws as fast as it can.
 SETTINGS = {"GrLevel": 3, "UEFF": 2, "SFRender": 2, "Music": 2, "MusicVolume": 50, "ShowFPS": 2,
-            "ShowTime": 2, "UseDesktopSettings": 2, "ExitOnMouseMove": 1}
+            "ShowTime": 2, "UseDesktopSettings": 2, "ExitOnMouseMove": 1, "FrameLimit": 0}
 
 
 def rss_kb(pid):

@@ -95,10 +95,13 @@ TEST_F(AudioEngineTest, LengthIsTheEncodedSampleCountAndDecodingFillsItExactly) 
   // Playing once reaches exactly the end, then stops, and silence follows.
   const size_t frames = static_cast<size_t>(1.3 * 44100);
   std::vector<int16_t> out((frames + 3000) * 2, 1);
+  EXPECT_FALSE(e.anyPlaying());
   e.play(s, false, 0, &err);
+  EXPECT_TRUE(e.anyPlaying());
   e.mix(out.data(), frames + 3000);
   EXPECT_EQ(e.streamPosition(s, &err), frames * 4);
   EXPECT_FALSE(e.isPlaying(s));
+  EXPECT_FALSE(e.anyPlaying()) << "nothing plays after the end: the output can pause";
   int loud = 0;
   for (size_t i = frames * 2 - 4000; i < frames * 2; ++i) loud += std::abs(out[i]) > 100;
   EXPECT_GT(loud, 1000);
@@ -170,6 +173,7 @@ TEST_F(AudioEngineTest, LoopStartsBeforeTheOpeningEndsAndRepeatsSeamlessly) {
   EXPECT_EQ(mismatches, 0u);
   EXPECT_FALSE(e.isPlaying(i));
   EXPECT_TRUE(e.isPlaying(l));
+  EXPECT_TRUE(e.anyPlaying());
 }
 
 TEST_F(AudioEngineTest, VolumeScalesTheOutput) {

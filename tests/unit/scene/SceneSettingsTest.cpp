@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +16,11 @@ class MapStore : public SettingsValueStore {
  public:
   std::map<std::string, uint32_t> values;
   std::vector<std::string> calls;  // every name asked or written, in order
-  uint32_t queryValue(const char* name) override {
+  std::optional<uint32_t> queryValue(const char* name) override {
     calls.push_back(name);
     auto it = values.find(name);
-    return it == values.end() ? 0 : it->second;
+    if (it == values.end()) return std::nullopt;
+    return it->second;
   }
   void setValue(const char* name, uint32_t value) override {
     calls.push_back(name);

@@ -146,7 +146,8 @@ TEST(ApplyDefaults, FillsEveryRecordFromItsKey) {
       "main_web_site_url = HTTP://Example.Test/Page\r\n"
       "DetailLevel=2\r\nSFRender=false\r\nUnderEff=7\r\nDigClock_24H=5\r\nExitOnMouseMove=true\r\n"
       "FSAA=4\r\nGammControl=300\r\nMBitCount=16\r\nMH=480\r\nMW=640\r\nMusic=false\r\n"
-      "MusicVolume=33\r\nShowFPS=true\r\nShowTime=false\r\nUseDktpSet=false\r\n");
+      "MusicVolume=33\r\nShowFPS=true\r\nShowTime=false\r\nUseDktpSet=false\r\nFrameLimit=1\r\n"
+      "BatterySaving=false\r\n");
   SaverSettings s;
   s.SFX = 7;
   SceneSettings scene;
@@ -169,6 +170,8 @@ TEST(ApplyDefaults, FillsEveryRecordFromItsKey) {
   EXPECT_EQ(s.ShowFPS, 1);
   EXPECT_EQ(s.ShowTime, 0);
   EXPECT_EQ(s.UseDesktopSettings, 0);
+  EXPECT_EQ(s.FrameLimit, 1);
+  EXPECT_EQ(s.BatterySaving, 0);
   EXPECT_EQ(s.SFX, 7);  // has no key
 }
 
@@ -194,6 +197,7 @@ TEST(ApplyDefaults, MissingKeysKeepTheBuiltInValuesAndAreReportedInOrder) {
   }
   const std::vector<std::string> expected = {
       "main_web_site_url", "detaillevel", "sfrender", "undereff", "digclock_24h", "exitonmousemove", "fsaa",
-      "gammcontrol", "mbitcount", "mh", "mw", "music", "showfps", "showtime", "usedktpset"};
+      "gammcontrol", "mbitcount", "mh", "mw", "music", "showfps", "showtime", "usedktpset",
+      "framelimit", "batterysaving"};
   EXPECT_EQ(captions, expected);
 }

@@ -48,6 +48,9 @@ TEST(DialogTextTable, ConfigurationDialogShowsTheShippedTexts) {
       {1048, "Enable Underwater Effect"},
       {1101, "Complex Sea Surface Rendering"},
       {1130, "Graphics Detail"},
+      {1118, "Frame Rate"},
+      {1119, "Frame Rate Limit"},
+      {1050, "On battery at most 30 fps"},
   };
   const LanguageTable table = shippedTable();
   ASSERT_EQ(kConfigDialogTextCount, want.size());

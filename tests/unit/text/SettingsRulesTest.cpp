@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,11 @@ class FakeStore : public SettingsValueStore {
   std::vector<std::string> queried;
   std::vector<std::string> written;
 
-  uint32_t queryValue(const char* name) override {
+  std::optional<uint32_t> queryValue(const char* name) override {
     queried.push_back(name);
     auto it = values.find(name);
-    return it == values.end() ? 0 : it->second;
+    if (it == values.end()) return std::nullopt;
+    return it->second;
   }
   void setValue(const char* name, uint32_t value) override {
     written.push_back(name);
@@ -42,6 +44,8 @@ SaverSettings nonDefault() {
   s.UseDesktopSettings = 0;
   s.DigClock_24H = 1;
   s.GmCntrl = 150;
+  s.FrameLimit = 0;
+  s.BatterySaving = 0;
   return s;
 }
 
@@ -102,7 +106,7 @@ TEST(SettingsRules, EmptyStoreKeepsEveryValueAndReadsInOrder) {
   expectEqual(s, nonDefault());
   const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "GmCntrl", "ShowTime", "ExitOnMouseMove",
                                           "SFX", "Music", "MusicVolume", "UseDesktopSettings", "Height",
-                                          "Width", "BitCount", "FSAA"};
+                                          "Width", "BitCount", "FSAA", "FrameLimit", "BatterySaving"};
   EXPECT_EQ(store.queried, order);
 }
 
@@ -112,13 +116,15 @@ TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
   writeSaverSettings(store, written);
   const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX",
                                           "Music", "UseDesktopSettings", "GmCntrl", "Height", "Width",
-                                          "BitCount", "FSAA", "MusicVolume"};
+                                          "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving"};
   EXPECT_EQ(store.written, order);
   EXPECT_EQ(store.values["ShowFPS"], 2u);
   EXPECT_EQ(store.values["ShowTime"], 1u);
   EXPECT_EQ(store.values["DigClock_24H"], 2u);
   EXPECT_EQ(store.values["GmCntrl"], 150u);
   EXPECT_EQ(store.values["FSAA"], 4u);
+  EXPECT_EQ(store.values["FrameLimit"], 0u);  // no limit, stored as it is
+  EXPECT_EQ(store.values["BatterySaving"], 1u);
 
   SaverSettings read;  // the built-in values, which differ from the written ones everywhere
   readSaverSettings(store, read);
@@ -128,12 +134,37 @@ TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
 TEST(SettingsRules, ZeroNumbersAndOddBooleansKeepDefaults) {
   FakeStore store;
   for (const char* b : {"ShowFPS", "ShowTime", "ExitOnMouseMove", "SFX", "Music", "UseDesktopSettings",
-                        "DigClock_24H"})
+                        "DigClock_24H", "BatterySaving"})
     store.values[b] = 3;
   for (const char* n : {"MusicVolume", "Width", "Height", "BitCount", "FSAA", "GmCntrl"}) store.values[n] = 0;
   SaverSettings s = nonDefault();
   readSaverSettings(store, s);
   expectEqual(s, nonDefault());
+}
+
+// The frame-rate limit takes exactly its four values, 0 (no limit) among them; a missing value
+// and any other number keep what the record holds (the factory default when read at start).
+TEST(SettingsRules, FrameLimitTakesItsFourValuesAndKeepsTheDefaultForAnyOther) {
+  const struct {
+    std::optional<uint32_t> stored;
+    int32_t limit;
+  } cases[] = {
+      {std::nullopt, 60}, {0, 0}, {1, 1}, {30, 30}, {60, 60}, {2, 60}, {59, 60}, {120, 60}, {0xFFFFFFFF, 60},
+      {0x1E, 30}, {0x10000001, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "missing");
+    FakeStore store;
+    if (c.stored) store.values["FrameLimit"] = *c.stored;
+    SaverSettings s;  // FrameLimit 60
+    readSaverSettings(store, s);
+    EXPECT_EQ(s.FrameLimit, c.limit);
+  }
+  // The default-settings text follows the same rule.
+  const SettingRow<SaverSettings>* row = saverSettingsTable().find("FrameLimit");
+  ASSERT_NE(row, nullptr);
+  for (int32_t n : {0, 1, 30, 60}) EXPECT_EQ(fieldFromNumber(row->kind, false, n, 60, row->choices), n);
+  for (int32_t n : {-1, 2, 45, 1000}) EXPECT_EQ(fieldFromNumber(row->kind, false, n, 60, row->choices), 60);
 }
 
 TEST(SettingsRules, EveryRowHasANameAndAFieldOfItsOwn) { ExpectRowsOfTheirOwn(saverSettingsTable()); }

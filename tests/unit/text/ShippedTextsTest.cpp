@@ -79,6 +79,13 @@ const struct {
     {"min", "Min"},
     {"average", "Average"},
     {"max", "Max"},
+    {"frame_rate", "Frame Rate"},
+    {"frame_rate_limit", "Frame Rate Limit"},
+    {"frame_limit_30", "30 fps"},
+    {"frame_limit_60", "60 fps"},
+    {"frame_limit_display", "Display Refresh Rate"},
+    {"frame_limit_none", "No Limit"},
+    {"battery_saving", "On battery at most 30 fps"},
 };
 
 }  // namespace
@@ -162,7 +169,7 @@ TEST(ShippedDefaultsText, EveryKeyIsPresentAndGivesTheDefaultColumn) {
   std::vector<std::string> messages;
   DefaultSettingsFile file([&](const std::string& t, const std::string& c) { messages.push_back(t + "|" + c); });
   file.parseDefaults(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  EXPECT_EQ(file.pairCount(), 21u);
+  EXPECT_EQ(file.pairCount(), 23u);
 
   SaverSettings s;      // built-in values, as the application object starts
   SceneSettings scene;  // likewise

@@ -88,6 +88,10 @@ audio::Bool AUDIO_API fakeStop() {
   note("Stop");
   return TRUE;
 }
+audio::Bool AUDIO_API fakePause() {
+  note("Pause");
+  return TRUE;
+}
 audio::Bool AUDIO_API fakeFree() {
   note("Free");
   return TRUE;
@@ -106,6 +110,7 @@ bool loadFake(AudioLibraryCalls& c) {
   c.streamPlay = fakeStreamPlay;
   c.streamFree = fakeStreamFree;
   c.stop = fakeStop;
+  c.pause = fakePause;
   c.free = fakeFree;
   return true;
 }
@@ -163,15 +168,40 @@ TEST_F(MusicPlayerFakeTest, StartPlaysTheOpeningWhoseSyncStartsTheLoopAndStopRes
   EXPECT_TRUE(take().empty());
 }
 
-TEST_F(MusicPlayerFakeTest, MusicOffOpensTheDeviceAndSetsTheVolumeButMakesNoStream) {
+// With Music off nothing is loaded and no device opened: no call at all, now or later.
+TEST_F(MusicPlayerFakeTest, MusicOffLoadsNothingAndOpensNoDevice) {
+  bool loaded = false;
+  static bool* s_loaded;
+  s_loaded = &loaded;
+  MusicPlayer::setLibraryLoaderForTests([](AudioLibraryCalls& c) {
+    *s_loaded = true;
+    return loadFake(c);
+  });
   MusicPlayer p;
   p.setVolume(0);
   p.start(nullptr, false, true);
-  EXPECT_EQ(take(), (Calls{"Init 1 44100 4 nowindow nodriver", "Start", "GetVolume", "SetVolume 0",
-                           "Set3DFactors 1.0 1.0 1.0"}));
-  EXPECT_EQ(MusicPlayer::introStream(), 0u);
+  p.pause(true);
+  p.pause(false);
   p.stop();
-  EXPECT_EQ(take(), (Calls{"SetVolume 63", "StreamFree 0", "Stop", "Free"}));
+  EXPECT_TRUE(take().empty());
+  EXPECT_FALSE(loaded) << "the library was brought up with Music off";
+  EXPECT_FALSE(p.enabled());
+  EXPECT_FALSE(MusicPlayer::libraryLoaded());
+  EXPECT_EQ(MusicPlayer::introStream(), 0u);
+}
+
+// The display turned off and on again: the output pauses and goes on, the music in its place.
+TEST_F(MusicPlayerFakeTest, PauseAndGoOn) {
+  MusicPlayer p;
+  p.start(nullptr, true, false);
+  take();
+  p.pause(true);
+  p.pause(false);
+  EXPECT_EQ(take(), (Calls{"Pause", "Start"}));
+  p.stop();
+  take();
+  p.pause(true);  // stopped: nothing
+  EXPECT_TRUE(take().empty());
 }
 
 TEST_F(MusicPlayerFakeTest, DeviceWithoutThreeDSupportKeepsThePlayerEnabled) {
@@ -299,7 +329,7 @@ TEST_F(MusicPlayerLibraryTest, LibraryLivesInABasFileBetweenStartAndStopAndTheVo
 
   // The next run finds the volume that the first one found.
   MusicPlayer q;
-  q.start(nullptr, false, false);
+  q.start(nullptr, true, false);
   ASSERT_TRUE(q.enabled());
   EXPECT_EQ(q.savedVolume(), saved);
   q.stop();
@@ -323,6 +353,60 @@ TEST_F(MusicPlayerLibraryTest, DamagedOrShortTracksPlaySilentlyOrBriefly) {
   Sleep(600);
   q.stop();
   EXPECT_FALSE(MusicPlayer::libraryLoaded());
+}
+
+// The capture file of ALSA's file output (a path of the machine, seen through the drive that
+// maps its root) and its size.
+std::string capturePath() {
+#ifdef VELLMAR_ALSA_CAPTURE
+  std::string path = std::string("Z:") + VELLMAR_ALSA_CAPTURE;
+#else
+  std::string path;
+#endif
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+uint64_t fileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+  return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+bool grows(const std::string& path, int ms) {
+  const uint64_t before = fileSize(path);
+  for (int waited = 0; waited < ms; waited += 50) {
+    Sleep(50);
+    if (fileSize(path) > before) return true;
+  }
+  return false;
+}
+
+// The device plays only while a stream plays: what reaches the sound output grows with the
+// music, and stands still while the player is paused and while no stream plays at all (no
+// silence is fed to it).
+TEST_F(MusicPlayerLibraryTest, OutputStandsStillWhileNothingPlays) {
+  const std::string capture = capturePath();
+  if (capture.empty()) GTEST_SKIP() << "no capture file named for this build";
+  {
+    MusicPlayer::setResourceIdsForTests(0, 9001, 9002);  // no tracks: nothing ever plays
+    MusicPlayer p;
+    p.start(nullptr, true, false);
+    ASSERT_TRUE(p.enabled());
+    EXPECT_FALSE(grows(capture, 800)) << "the idle output was fed";
+    p.stop();
+  }
+  MusicPlayer::setResourceIdsForTests(0, 0, 0);
+  MusicPlayer p;
+  p.start(nullptr, true, false);
+  ASSERT_TRUE(p.enabled());
+  EXPECT_TRUE(grows(capture, 5000)) << "no music reached the output";
+  p.pause(true);
+  Sleep(300);  // what the device held already plays out
+  EXPECT_FALSE(grows(capture, 800)) << "the paused output was fed";
+  p.pause(false);
+  EXPECT_TRUE(grows(capture, 5000)) << "the music did not go on";
+  p.stop();
 }
 
 TEST_F(MusicPlayerLibraryTest, MissingLibraryResourceWritesNoFile) {

@@ -164,13 +164,16 @@ TEST_F(LoadingTest, OverlayDrawsClockAndCounter) {
   state.showFps = true;
   state.framesLastSecond = 57;
   const std::vector<uint32_t> px = DrawFrame(state, 12, 34, 56);
-  const Stats clock = Region(px, kClockLeft24, kClockTop, kClockLeft24 + 8 * kGlyphAdvance, 1.0f);
+  // Where the overlay is at that moment of its drift.
+  const OverlayPlacement at = PlaceOverlay(kW, kH, true, 12 * 3600 + 34 * 60 + 56);
+  const OverlayLine& c = at.clock;
+  const OverlayLine& n = at.counter;
+  const Stats clock = Region(px, c.left, c.top, c.left + 8 * c.glyphWidth, 1.0f);
   EXPECT_GT(clock.green, 300);
   EXPECT_GT(clock.dark, 30);  // shadows around the segments
-  const Stats counter = Region(px, kCounterLeft, kCounterTop, kCounterLeft + 2 * kGlyphAdvance + 0.01f,
-                               kCounterTop + kGlyphHeight * kShadowScale);
+  const Stats counter = Region(px, n.left, n.top, n.left + 2 * n.glyphWidth + 0.01f, n.top + n.glyphHeight * kShadowScale);
   EXPECT_GT(counter.green, 60);
-  const Stats third = Region(px, kCounterLeft + 2 * kGlyphAdvance + 0.01f, 0.0f, 1.0f, 0.2f);
+  const Stats third = Region(px, n.left + 2 * n.glyphWidth + 0.01f, 0.0f, 1.0f, 0.2f);
   EXPECT_EQ(third.changed, 0);  // "57" has two characters
   const Stats middle = Region(px, 0.0f, 0.2f, 1.0f, 0.9f);
   EXPECT_EQ(middle.changed, 0);
@@ -187,13 +190,14 @@ TEST_F(LoadingTest, TwelveHourClockLeavesTheFirstPositionEmpty) {
   LoadOverlay(state);
   state.clock24 = false;
   const std::vector<uint32_t> px = DrawFrame(state, 13, 7, 0);
+  const OverlayLine c = PlaceOverlay(kW, kH, false, 13 * 3600 + 7 * 60).clock;
   auto cell = [&](int k) {
-    const float x = kClockLeft12 + kGlyphAdvance * k;
-    return Region(px, x + 0.004f, kClockTop, x + kGlyphWidth - 0.004f, kClockTop + kGlyphHeight);
+    const float x = c.left + c.glyphWidth * k;
+    return Region(px, x + 0.004f, c.top, x + c.glyphWidth - 0.004f, c.top + c.glyphHeight);
   };
   EXPECT_EQ(cell(0).changed, 0);
   for (int k = 1; k < 10; ++k) EXPECT_GT(cell(k).changed, 20) << "position " << k;
-  EXPECT_EQ(Region(px, 0.0f, kClockTop, kClockLeft12 - 0.002f, 1.0f).changed, 0);
+  EXPECT_EQ(Region(px, 0.0f, c.top, c.left - 0.002f, 1.0f).changed, 0);
 }
 
 TEST_F(LoadingTest, NothingShownLeavesTheFrameAlone) {

@@ -1,6 +1,7 @@
 // Whole saver runs with stand-ins for the run's platform functions: the frame clock (also far
 // into the 32-bit counter and across its wrap), the timer period, the system's saver flag on
-// Windows 9x, and the device's reference count at the end of a run.
+// Windows 9x, and the device's reference count at the end of a run. (Pacing and power:
+// PowerRunTest.cpp.)
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -60,7 +61,11 @@ void CALLBACK Watchdog(HWND, UINT, UINT_PTR id, DWORD) {
 class RunApp : public SaverApp {
  public:
   explicit RunApp(const char* className) : className_(className) {
-    runFunctions = RunFunctions{StandInClock, StandInBegin, StandInEnd, StandInSpi, GetVersionExA};
+    runFunctions = SystemRunFunctions();
+    runFunctions.clock = StandInClock;
+    runFunctions.beginTimerPeriod = StandInBegin;
+    runFunctions.endTimerPeriod = StandInEnd;
+    runFunctions.systemParametersInfo = StandInSpi;
     g_calls.clear();
     watchdog_ = SetTimer(nullptr, 0, 30000, Watchdog);
   }
@@ -196,7 +201,8 @@ void CALLBACK DestroyHost(HWND, UINT, UINT_PTR id, DWORD) {
   g_host = nullptr;
 }
 
-TEST(RunState, PreviewEndedByItsHostGivesThePeriodBack) {
+// A preview draws nothing and waits for its messages: it holds no timer period at all.
+TEST(RunState, PreviewHoldsNoPeriodAndEndsWithItsHost) {
   g_host = CreateWindowA("STATIC", "host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 160, nullptr,
                          nullptr, GetModuleHandleA(nullptr), nullptr);
   ASSERT_NE(g_host, nullptr);
@@ -208,8 +214,8 @@ TEST(RunState, PreviewEndedByItsHostGivesThePeriodBack) {
   ASSERT_NE(app.mainWindow, nullptr);
   SetTimer(nullptr, 0, 300, DestroyHost);
   app.Run();
-  const std::vector<std::string> expected = {"begin 1", "end 1"};
-  EXPECT_EQ(g_calls, expected);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_FALSE(app.timerPeriodHeld);
   EXPECT_TRUE(app.elapsed.empty()) << "a preview draws no frames";
 }
 
@@ -270,8 +276,8 @@ TEST_F(PasswordRun, Windows9xWithPasswordFlagsTheSaverAndAsksUntilYes) {
   ASSERT_TRUE(app.canRun);
   app.Run();
   EXPECT_TRUE(app.isWin9x);
-  // Period first, then the flag for the run; at the end both go back.
-  const std::vector<std::string> expected = {"begin 1", "spi 97 1", "spi 97 0", "end 1"};
+  // The flag for the run, then the period for its paced frames; at the end both go back.
+  const std::vector<std::string> expected = {"spi 97 1", "begin 1", "spi 97 0", "end 1"};
   EXPECT_EQ(g_calls, expected);
   EXPECT_EQ(app.frameAtCall.front(), 2u) << "the flag is set before the first frame";
   const std::vector<std::string> log = Log();
