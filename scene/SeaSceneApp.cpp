@@ -184,9 +184,30 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   gfx::Matrix4 identity;
   gfx::MatrixIdentity(&identity);
   dev->SetTransform(D3DTS_WORLD, &AsD3D(identity));
-  const gfx::Matrix4 projection = SceneProjection();
+  // The picture's aspect widens the view; the culls and the glare follow it.
+  UINT width = 0, height = 0;
+  ScreenSize(dev, width, height);
+  const float aspect = PictureAspect(width, height);
+  const gfx::Matrix4 projection = SceneProjection(aspect);
   dev->SetTransform(D3DTS_PROJECTION, &AsD3D(projection));
+  const ViewCone cone = ViewCone::OfProjection(projection.m[0][0], projection.m[1][1]);
+  map.viewCone = cone;
+  seaBottom.viewCone = cone;
+  glare.SetAspect(aspect);
   return 0;
+}
+
+void SeaSceneApp::ScreenSize(IDirect3DDevice8* dev, UINT& width, UINT& height) {
+  width = presentParams.BackBufferWidth;
+  height = presentParams.BackBufferHeight;
+  if ((width > 0 && height > 0) || !dev) return;
+  // A device made elsewhere (a test, a tool): the size of what it draws into.
+  IDirect3DSurface8* target = nullptr;
+  D3DSURFACE_DESC desc = {};
+  if (SUCCEEDED(dev->GetRenderTarget(&target)) && target) {
+    if (SUCCEEDED(target->GetDesc(&desc))) width = desc.Width, height = desc.Height;
+    target->Release();
+  }
 }
 
 // ---- Scene objects ----
