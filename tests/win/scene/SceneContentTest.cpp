@@ -435,3 +435,90 @@ TEST(SceneContent, RenderTargetsFollowTheBackBufferOnEveryKindOfDevice) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real device with a loss of its own: TestCooperativeLevel says `level`, and a Reset
+// fails with `resetFailure` (0: the real Reset, after which the device cooperates again).
+class LosingDevice : public testdevice::ForwardingDevice8 {
+ public:
+  using ForwardingDevice8::ForwardingDevice8;
+  HRESULT level = D3D_OK;
+  HRESULT resetFailure = D3D_OK;
+  int resets = 0, presents = 0;
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return level; }
+  HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* pp) override {
+    ++resets;
+    if (resetFailure != D3D_OK) return resetFailure;
+    const HRESULT hr = inner()->Reset(pp);
+    if (SUCCEEDED(hr)) level = D3D_OK;
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE Present(const RECT* s, const RECT* d, HWND w, const RGNDATA* r) override {
+    ++presents;
+    return inner()->Present(s, d, w, r);
+  }
+};
+
+// The frame step of a run whose device is lost: no frame while it is lost or its Reset says
+// it still is, a Reset and frames again once it can be reset, and three Resets that fail in
+// another way end the run as a failed device does: shut down, every reference given back.
+TEST(SceneContent, ALostDeviceWaitsIsResetAndThreeFailedResetsEndTheRun) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  ASSERT_NE(td.device(), nullptr);
+  UnbindAndRelease(td.device(), td.pools());
+  const ULONG before = References(td.device());
+  // The run's own reference, which its Shutdown releases.
+  td.device()->AddRef();
+  LosingDevice device(td.device());
+
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  const std::vector<uint8_t> archive = scenecontent::Pack(scenecontent::Scene(
+      {{"Texture\\ground03.jpg", picture}, {"Texture\\Sun.jpg", picture}, {"Texture\\rock.jpg", picture}}));
+  auto app = SceneOn(&device, SceneSettings{1, 3, 1});
+  app->sceneArchive = {archive.data(), archive.size()};
+  app->presentParams = td.presentParameters();
+  using Format = decltype(app->catalog.selection.format);
+  app->catalog.selection.format = static_cast<Format>(td.format());
+  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+  app->InitDeviceState(&device);
+  ASSERT_EQ(app->CreateSceneObjects(&device), 0);
+  ASSERT_EQ(app->LoadSceneTextures(&device), 0);
+  EXPECT_EQ(app->FrameStep(), S_OK);
+  EXPECT_EQ(device.presents, 1);
+
+  // Lost: no frame, no Reset; then resettable, but the Reset finds it lost again.
+  device.level = D3DERR_DEVICELOST;
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  device.level = D3DERR_DEVICENOTRESET;
+  device.resetFailure = D3DERR_DEVICELOST;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_EQ(device.resets, 4);
+  EXPECT_EQ(device.presents, 1);
+  EXPECT_FALSE(app->shutdownDone) << "a device that is only lost never ends the run";
+  // Back: one Reset, the targets again, frames again.
+  device.resetFailure = D3D_OK;
+  EXPECT_EQ(app->FrameStep(), S_OK);
+  EXPECT_EQ(device.resets, 5);
+  EXPECT_EQ(device.presents, 2);
+  EXPECT_TRUE(app->distortion.Enabled());
+  EXPECT_TRUE(app->fade.Valid());
+
+  // Three Resets in a row that fail otherwise: the third ends the run.
+  device.level = D3DERR_DEVICENOTRESET;
+  device.resetFailure = D3DERR_INVALIDCALL;
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_FALSE(app->shutdownDone);
+  EXPECT_NE(app->device, nullptr);
+  EXPECT_EQ(app->FrameStep(), E_FAIL);
+  EXPECT_EQ(device.resets, 8);
+  EXPECT_EQ(device.presents, 2);
+  EXPECT_TRUE(app->shutdownDone);
+  EXPECT_TRUE(app->stopRequested);
+  EXPECT_EQ(app->device, nullptr);
+  EXPECT_EQ(app->deviceReferencesLeft, before) << "only the shared device's own references are left";
+  EXPECT_EQ(References(td.device()), before);
+}
+
+}  // namespace
