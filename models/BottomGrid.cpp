@@ -84,15 +84,17 @@ std::vector<MeshVertex> BottomGrid::BuildVertices() const {
   return out;
 }
 
-void BottomGrid::Cull(const gfx::Matrix4& m, std::vector<int32_t>& cells) {
+void BottomGrid::Cull(const gfx::Matrix4& m, const ViewCone& cone, std::vector<int32_t>& cells) {
   cells.clear();
-  const float k = 1.0f / std::tan(0.61086524f);
+  // (1 / tan 35) / tan 33 degrees.
+  const float widening = 1.0f / (std::tan(0.61086524f) * std::tan(0.57595865f));
+  const float kx = cone.x * widening, ky = cone.y * widening;
   for (GridPoint& p : points_) {
     const float qx = p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0];
     const float qy = p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1];
     const float qz = p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2];
-    const float limit = std::fabs(qz * k) + 1.0f;
-    p.visible = std::fabs(qx) < limit && std::fabs(qy) < limit && qz > 0.0f && qz < 140.0f;
+    p.visible = std::fabs(qx) < std::fabs(qz * kx) + 1.0f && std::fabs(qy) < std::fabs(qz * ky) + 1.0f &&
+                qz > 0.0f && qz < 140.0f;
   }
   for (int j = 0; j + 1 < height_; ++j) {
     for (int i = 0; i + 1 < width_; ++i) {

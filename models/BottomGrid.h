@@ -10,6 +10,7 @@
 #include "gfx/Matrix.h"
 #include "gfx/Vector.h"
 #include "gfx/ScreenQuad.h"
+#include "models/ViewCone.h"
 
 
 // The bottom's vertices are the models' 36-byte vertices of format 0x152.
@@ -42,9 +43,12 @@ class BottomGrid {
   gfx::Vec3 Normal(int i, int j) const;
   // The 6 x cellCount vertices, cell (i, j) at 6 ((W - 1) j + i).
   std::vector<MeshVertex> BuildVertices() const;
-  // Marks the points inside the view cone of worldView (35 degrees off the axis, depth 0 ... 140)
-  // and returns the cells with a visible corner, in row order.
-  void Cull(const gfx::Matrix4& worldView, std::vector<int32_t>& cells);
+  // Marks the points inside the view cone of worldView and returns the cells with a visible
+  // corner, in row order. The cone is the view's widened 2.2 times on each axis (for the
+  // square 66-degree view 1 / tan 35 degrees per unit of depth, 55 degrees off the axis), plus
+  // one unit, over depths 0 ... 140: the cells are large, and one whose corners all lie just
+  // outside the view can still cross it.
+  void Cull(const gfx::Matrix4& worldView, const ViewCone& cone, std::vector<int32_t>& cells);
 
  private:
   int32_t width_ = 0, height_ = 0;

@@ -2,15 +2,15 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "gfx/TextureFactory.h"
 #include "models/FadeOverlay.h"
 #include "gfx/DevicePools.h"
 
-void FadeOverlay::Create(DevicePools* pools, uint32_t colourFormat, uint32_t depthFormat) {
+void FadeOverlay::Create(DevicePools* pools, uint32_t colourFormat, uint32_t depthFormat, uint32_t screenWidth,
+                         uint32_t screenHeight) {
   pools_ = pools;
   colourFormat_ = colourFormat;
   depthFormat_ = depthFormat;
-  MakeTarget();
+  MakeTarget(screenWidth, screenHeight);
 }
 
 void FadeOverlay::InvalidateDeviceObjects() {
@@ -18,35 +18,18 @@ void FadeOverlay::InvalidateDeviceObjects() {
   alpha_ = 0.0f;
 }
 
-void FadeOverlay::RestoreDeviceObjects() {
-  if (pools_ != nullptr && !valid_) MakeTarget();
+void FadeOverlay::RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight) {
+  if (pools_ != nullptr && !valid_) MakeTarget(screenWidth, screenHeight);
 }
 
-void FadeOverlay::MakeTarget() {
+void FadeOverlay::MakeTarget(uint32_t screenWidth, uint32_t screenHeight) {
   valid_ = 0;
   IDirect3DDevice8* device = pools_ != nullptr ? pools_->device() : nullptr;
   if (device == nullptr) return;
-  const uint32_t colourFormat = colourFormat_, depthFormat = depthFormat_;
-  D3DCAPS8 caps = {};
-  if (FAILED(device->GetDeviceCaps(&caps))) return;
-  const int size = TargetSize(caps.MaxTextureWidth);
-  if (size <= 0) return;
-  IDirect3DTexture8* texture = nullptr;
-  if (FAILED(gfx::CreateTexture(device, size, size, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(colourFormat),
-                                D3DPOOL_DEFAULT, &texture)) ||
-      texture == nullptr) {
+  if (FAILED(gfx::MakeScreenTarget(device, screenWidth, screenHeight, colourFormat_, depthFormat_, &plan_, &texture_,
+                                   &depth_))) {
     return;
   }
-  IDirect3DSurface8* depth = nullptr;
-  if (FAILED(device->CreateDepthStencilSurface(size, size, static_cast<D3DFORMAT>(depthFormat), D3DMULTISAMPLE_NONE,
-                                               &depth)) ||
-      depth == nullptr) {
-    texture->Release();
-    return;
-  }
-  texture_ = texture;
-  depth_ = depth;
-  size_ = size;
   valid_ = 1;
   GeometryPool& pool = pools_->geometry;
   if (vertexBuffer_ < 0) vertexBuffer_ = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
@@ -62,7 +45,7 @@ void FadeOverlay::Draw(IDirect3DDevice8* device) {
   const D3DCOLOR colour = a * 0x1000000u + 0xFFFFFFu;
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   // Darken the new view to (255 - a) / 255 of itself ...
-  pool.WriteScreenQuad(vertexBuffer_, 0, 0, 1, 1, colour, 0, 0, 1, 1);
+  pool.WriteScreenQuad(vertexBuffer_, 0, 0, 1, 1, colour, plan_.u0, plan_.v0, plan_.u1, plan_.v1);
   device->SetVertexShader(kScreenVertexFormat);
   pool.BindVertices(0, vertexBuffer_);
   device->SetTexture(0, nullptr);
@@ -72,8 +55,13 @@ void FadeOverlay::Draw(IDirect3DDevice8* device) {
   // ... and add the captured picture with weight a / 255, through the same quad.
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  // The capture's edge texels are the screen's edges: nothing wraps round from the other side.
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
   device->SetTexture(0, texture_);
   device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
 }
 

@@ -13,8 +13,9 @@
 namespace {
 
 constexpr uint32_t kMax16 = 65535;
-// 1 / tan(34 degrees): the slope of the view cone Draw culls against.
-const float kConeSlope = 1.0f / std::tan(0.593411945f);
+// The cull's widening of the view's slope: (1 / tan 34) / tan 33 degrees, so that the square
+// 66-degree view culls at 1 / tan 34 per unit of depth (56 degrees off the axis).
+const float kConeMargin = 1.0f / (std::tan(0.593411945f) * std::tan(0.57595865f));
 constexpr size_t kMaxPath = 127;
 constexpr char kTexturePrefix[] = "Texture\\";
 
@@ -354,12 +355,17 @@ MeshCull Model::CullMesh(int index, const gfx::Matrix4& wv) const {
   MeshCull cull;
   cull.z = z;
   cull.r = mesh.radius * radiusScale_;
-  // The cone's half width at depth z, in whole units as the integer arithmetic gives it
-  // (done in double so that no depth overflows an integer).
-  const double w = std::fabs(std::trunc(static_cast<double>(z) * kConeSlope)) + 1.0;
-  const double rw = static_cast<double>(cull.r) + w;
-  cull.visible = std::fabs(std::trunc(static_cast<double>(x))) < rw &&
-                 std::fabs(std::trunc(static_cast<double>(y))) < rw && z > -cull.r &&
+  // On each axis: the cone's half width at depth z, in whole units as the integer arithmetic
+  // gives it (done in double so that no depth overflows an integer), and how far off that
+  // edge the centre of a sphere still reaching into the cone can lie (its radius over the
+  // cosine of the cone's side).
+  const auto reach = [&](float slope) {
+    const double k = static_cast<double>(slope) * kConeMargin;
+    const double w = std::fabs(std::trunc(static_cast<double>(z) * k)) + 1.0;
+    return static_cast<double>(cull.r) * std::sqrt(1.0 + k * k) + w;
+  };
+  cull.visible = std::fabs(std::trunc(static_cast<double>(x))) < reach(cone_.x) &&
+                 std::fabs(std::trunc(static_cast<double>(y))) < reach(cone_.y) && z > -cull.r &&
                  z < cull.r + 140.0f;
   return cull;
 }

@@ -34,7 +34,7 @@
 // with faces in its device's geometry pool (dynamic for meshes with bone links, rewritten whole
 // with D3DLOCK_DISCARD when skinned); LoadTextures fetches each material's texture from media
 // archive 453 into the device's texture store (-1 when missing: drawn untextured); Draw culls each mesh
-// against a fixed view cone, skins the model once when a visible mesh is within the animation
+// against the view cone it was given (SetViewCone), skins the model once when a visible mesh is within the animation
 // distance, binds textures only when the material changes, and draws opaque meshes, then
 // alpha-textured ones with alpha test and blending; the alpha states are set and reset also
 // when the model has no alpha mesh, and the device's world transform is restored. The world
@@ -49,6 +49,7 @@
 #include "gfx/Matrix.h"
 #include "gfx/ScreenQuad.h"  // MeshVertex (format 0x152, colour always 0xFFFFFFFF)
 #include "models/Skeleton.h"
+#include "models/ViewCone.h"
 
 struct IDirect3DDevice8;
 struct DevicePools;
@@ -100,9 +101,13 @@ struct ModelMesh {
   bool animated = false;  // has bone links and faces
 };
 
-// The view-cone test of one mesh centre in view space (Draw's culling, portable for tests).
+// The view-cone test of one mesh's bounding sphere in view space (Draw's culling, portable for
+// tests). On each axis the cone's slope k is the view's widened 2.28 times (the square 66-degree
+// view: 1 / tan 34 degrees); the sphere is kept while it reaches into the cone:
+// |x| < r sqrt(1 + kx^2) + wx, the same for y, and -r < z < r + 140, with w = |trunc(z k)| + 1
+// (whole units, as integer arithmetic gives it).
 struct MeshCull {
-  bool visible;  // |x| < r + w, |y| < r + w, -r < z < r + 140, with w = |trunc(z k)| + 1
+  bool visible;
   float z;       // view-space depth of the centre
   float r;       // mesh radius x the model's radius scale
 };
@@ -155,6 +160,9 @@ class Model {
   void SetRotationMatrix(const gfx::Matrix4& rotation);
   void SetAnimTime(float time);  // ticks; raises the skin-pending flag
   void SetAnimationDistance(float distance) { animationDistance_ = distance; }
+  // The view Draw culls against (default: the scene's 66 degrees on both axes).
+  void SetViewCone(const ViewCone& cone) { cone_ = cone; }
+  const ViewCone& Cone() const { return cone_; }
   // Draw's cone test for mesh i against world x view.
   MeshCull CullMesh(int mesh, const gfx::Matrix4& worldView) const;
   // The test Draw makes before skinning for a visible mesh: pending and r + distance > z.
@@ -201,6 +209,7 @@ class Model {
 
   DevicePools* pools_ = nullptr;  // of the device the buffers are on
   float animationDistance_ = 0.0f;
+  ViewCone cone_;
   float skinPending_ = 0.0f;
   float position_[3] = {0, 0, 0};
   float angles_[3] = {0, 0, 0};

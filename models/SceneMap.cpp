@@ -123,6 +123,7 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
       model.SetAnimTime(inst.animTime);
       slot.poseTime = inst.animTime;
     }
+    model.SetViewCone(viewCone);
     model.Draw(device);
     drawnInstances += 1;
     if (inst.fogStart != -1.0f) {

@@ -53,6 +53,8 @@ class SceneMap {
   const char* password = nullptr;
   // The texture of the second drawing group's stage 1 (the caustic picture of the moment).
   int32_t secondPassTexture = -1;
+  // The view the models are culled against (of the projection, set by the scene).
+  ViewCone viewCone;
 
   int32_t instanceCount() const { return file_->instanceCount; }
   int32_t modelCount() const { return file_->modelCount; }

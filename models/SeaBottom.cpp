@@ -53,7 +53,7 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
   gfx::Matrix4 worldView;
   gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
                       reinterpret_cast<const gfx::Matrix4*>(&view));
-  grid_.Cull(worldView, cells_);
+  grid_.Cull(worldView, viewCone, cells_);
   drawnCells = static_cast<int32_t>(cells_.size());
   // Cells that follow each other in the buffer go out in one call.
   for (size_t i = 0; i < cells_.size();) {

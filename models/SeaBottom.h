@@ -21,9 +21,11 @@ class SeaBottom {
   // (empty when it was read).
   HRESULT Load(DevicePools* pools, const char* name, const uint8_t* bytes, size_t size,
                std::string* reason = nullptr);
-  // Culls against the device's world and view transforms and draws the visible cells.
+  // Culls against the device's world and view transforms and the view cone, and draws the
+  // visible cells.
   void Draw(IDirect3DDevice8* device);
 
+  ViewCone viewCone;  // of the projection, set by the scene
   int32_t texture = -1;  // texture store handle, set by the scene
   int32_t vertexBuffer = -1;
   const BottomGrid& grid() const { return grid_; }

@@ -71,6 +71,12 @@ const FixedState kFixedStates[] = {
     {-1, D3DRS_LIGHTING, FALSE},
 };
 
+// Setting a render target makes its whole surface the viewport: only the part in use is drawn.
+void SetTargetViewport(IDirect3DDevice8* dev, const gfx::TargetPlan& plan) {
+  const D3DVIEWPORT8 viewport = {0, 0, plan.usedWidth, plan.usedHeight, 0.0f, 1.0f};
+  dev->SetViewport(&viewport);
+}
+
 // One line for a debugger (and Wine's debugstr channel) naming the shot that starts now.
 void ReportShot(const char* what, const Shot* shot) {
   if (!shot) return;
@@ -187,9 +193,30 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   gfx::Matrix4 identity;
   gfx::MatrixIdentity(&identity);
   dev->SetTransform(D3DTS_WORLD, &AsD3D(identity));
-  const gfx::Matrix4 projection = SceneProjection();
+  // The picture's aspect widens the view; the culls and the glare follow it.
+  UINT width = 0, height = 0;
+  ScreenSize(dev, width, height);
+  const float aspect = PictureAspect(width, height);
+  const gfx::Matrix4 projection = SceneProjection(aspect);
   dev->SetTransform(D3DTS_PROJECTION, &AsD3D(projection));
+  const ViewCone cone = ViewCone::OfProjection(projection.m[0][0], projection.m[1][1]);
+  map.viewCone = cone;
+  seaBottom.viewCone = cone;
+  glare.SetAspect(aspect);
   return 0;
+}
+
+void SeaSceneApp::ScreenSize(IDirect3DDevice8* dev, UINT& width, UINT& height) {
+  width = presentParams.BackBufferWidth;
+  height = presentParams.BackBufferHeight;
+  if ((width > 0 && height > 0) || !dev) return;
+  // A device made elsewhere (a test, a tool): the size of what it draws into.
+  IDirect3DSurface8* target = nullptr;
+  D3DSURFACE_DESC desc = {};
+  if (SUCCEEDED(dev->GetRenderTarget(&target)) && target) {
+    if (SUCCEEDED(target->GetDesc(&desc))) width = desc.Width, height = desc.Height;
+    target->Release();
+  }
 }
 
 // ---- Scene objects ----
@@ -254,12 +281,10 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   plankton.Create(pools.get(), underwater::PlanktonCapacity(sceneSettings.GrLevel));
   underwater::FillPlankton(plankton, true);
   const D3DFORMAT displayFormat = catalog.selection.format, depthFormat = catalog.selection.depthFormat;
-  if (sceneSettings.UEFF) {
-    distortion.Create(pools.get(), UnderwaterDistortion::kGridPoints, UnderwaterDistortion::kGridPoints,
-                      UnderwaterDistortion::kGridSize, UnderwaterDistortion::kGridSize, displayFormat,
-                      depthFormat);
-  }
-  fade.Create(pools.get(), displayFormat, depthFormat);
+  UINT width = 0, height = 0;
+  ScreenSize(dev, width, height);
+  if (sceneSettings.UEFF) distortion.Create(pools.get(), width, height, displayFormat, depthFormat);
+  fade.Create(pools.get(), displayFormat, depthFormat, width, height);
   fade.SetAlpha(0.0f);
   fade.SetSpeed(30.0f);
   fade.SetDirection(0);
@@ -333,6 +358,7 @@ HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
     dev->GetRenderTarget(&savedTarget);
     dev->GetDepthStencilSurface(&savedDepth);
     dev->SetRenderTarget(distortionTarget, distortion.DepthSurface());
+    SetTargetViewport(dev, distortion.Plan());
   }
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
   ScenePass(dev);
@@ -361,6 +387,7 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
   dev->GetRenderTarget(&savedTarget);
   dev->GetDepthStencilSurface(&savedDepth);
   dev->SetRenderTarget(target, fade.DepthSurface());
+  SetTargetViewport(dev, fade.Plan());
   dev->SetVertexShader(kMeshVertexFormat);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
   ScenePass(dev);
@@ -412,9 +439,12 @@ HRESULT SeaSceneApp::InvalidateDeviceObjects() {
   return 0;
 }
 
-HRESULT SeaSceneApp::RestoreDeviceObjects(IDirect3DDevice8*) {
-  fade.RestoreDeviceObjects();
-  if (sceneSettings.UEFF) distortion.RestoreDeviceObjects();
+HRESULT SeaSceneApp::RestoreDeviceObjects(IDirect3DDevice8* dev) {
+  // The back buffer may have another size after the Reset: the targets follow it.
+  UINT width = 0, height = 0;
+  ScreenSize(dev, width, height);
+  fade.RestoreDeviceObjects(width, height);
+  if (sceneSettings.UEFF) distortion.RestoreDeviceObjects(width, height);
   map.RestoreDeviceObjects();
   return 0;
 }

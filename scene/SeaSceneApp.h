@@ -59,6 +59,10 @@ class SeaSceneApp : public SaverApp {
   // simple sea surface for this run.
   bool OceanShadersSupported();
 
+  // The size of the picture the scene draws: the back buffer of the presentation parameters, or
+  // for a device made elsewhere (a test, a tool) the size of its render target.
+  void ScreenSize(IDirect3DDevice8* device, UINT& width, UINT& height);
+
   // The passes of a frame.
   void ScenePass(IDirect3DDevice8* device);
   void CapturePass(IDirect3DDevice8* device);

@@ -22,10 +22,14 @@ class SunGlare {
   // The angle moves by dt degrees and wraps above 360.
   void Update(float dt);
   // Both quads for a camera turned by yaw and pitch, sized by where the sun lies in the view
-  // (the device's world and view transforms).
+  // (the device's world and view transforms, and the aspect).
   void Draw(IDirect3DDevice8* device, float cameraYaw, float cameraPitch);
   // Angle 0, as at the start of a run.
   void Reset() { angle_ = 0.0f; }
+  // The picture's width over its height (the projection's), which the glare's growth towards
+  // the view axis follows; 1 until set.
+  void SetAspect(float aspect) { aspect_ = aspect; }
+  float Aspect() const { return aspect_; }
 
   float Angle() const { return angle_; }
   void SetAngle(float degrees) { angle_ = degrees; }
@@ -39,4 +43,5 @@ class SunGlare {
   int32_t buffer_ = -1;
   int32_t texture_ = -1;
   float angle_ = 0.0f;
+  float aspect_ = 1.0f;
 };

@@ -21,7 +21,7 @@ void SunGlare::Draw(IDirect3DDevice8* device, float cameraYaw, float cameraPitch
   gfx::Matrix4 worldView;
   gfx::MatrixMultiply(&worldView, reinterpret_cast<const gfx::Matrix4*>(&world),
                       reinterpret_cast<const gfx::Matrix4*>(&view));
-  const float size = GlareSize(TransformPoint(kSunPoint, worldView));
+  const float size = GlareSize(TransformPoint(kSunPoint, worldView), aspect_);
   const gfx::Matrix4 m = gfx::BillboardMatrix(cameraYaw, cameraPitch, size, size);
   // Both quads go into the buffer in one lock that discards the last frame's (a lock that
   // keeps the contents would wait for the device to finish drawing them).

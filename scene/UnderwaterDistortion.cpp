@@ -2,6 +2,18 @@
 
 #include <cmath>
 
+UnderwaterDistortion::GridShape UnderwaterDistortion::ShapeFor(float aspect) {
+  if (!(aspect > 0.0f && aspect < 1000.0f)) aspect = 1.0f;
+  GridShape shape;
+  shape.columns = kGridPoints;
+  shape.width = kGridSize;
+  shape.height = kGridSize * aspect;
+  // The rows' spacing at most the columns' (a thousandth spare, so that 1 gives 41 rows).
+  shape.rows = 1 + static_cast<int>(std::ceil(static_cast<float>(kGridPoints - 1) * aspect - 1e-3f));
+  if (shape.rows < 2) shape.rows = 2;
+  return shape;
+}
+
 void UnderwaterDistortion::InitGrid(int columns, int rows, float width, float height) {
   columns_ = columns < 2 ? 2 : columns;
   rows_ = rows < 2 ? 2 : rows;
@@ -9,7 +21,8 @@ void UnderwaterDistortion::InitGrid(int columns, int rows, float width, float he
   height_ = height;
   cellWidth_ = width / static_cast<float>(columns_ - 1);
   cellHeight_ = height / static_cast<float>(rows_ - 1);
-  uScale_ = vScale_ = 1.0f;
+  u0_ = v0_ = 0.0f;
+  u1_ = v1_ = 1.0f;
   points_.assign(static_cast<size_t>(columns_) * rows_ * 4, 0.0f);
   for (int r = 0; r < rows_; ++r)
     for (int c = 0; c < columns_; ++c) {
@@ -18,6 +31,13 @@ void UnderwaterDistortion::InitGrid(int columns, int rows, float width, float he
       p[1] = 0.0f;
       p[2] = height / 2 - r * cellHeight_;
     }
+}
+
+void UnderwaterDistortion::SetTextureWindow(float u0, float v0, float u1, float v1) {
+  u0_ = u0;
+  v0_ = v0;
+  u1_ = u1;
+  v1_ = v1;
 }
 
 void UnderwaterDistortion::Update(float dt) {
@@ -32,11 +52,11 @@ void UnderwaterDistortion::Update(float dt) {
 
 int UnderwaterDistortion::WriteTriangles(MeshVertex* out) const {
   int triangles = 0;
-  const float du = uScale_ / static_cast<float>(columns_ - 1), dv = vScale_ / static_cast<float>(rows_ - 1);
+  // Rows run from the screen's left to its right, columns from its bottom to its top.
+  const float du = (u1_ - u0_) / static_cast<float>(rows_ - 1), dv = (v1_ - v0_) / static_cast<float>(columns_ - 1);
   auto put = [&](MeshVertex& v, int r, int c) {
     const float* p = Point(r, c);
-    // Texture coordinates uv(a, b) = (a u / (columns - 1), v - b v / (rows - 1)) of point (a, b).
-    v = MeshVertex{p[0], p[1], p[2], 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, r * du, vScale_ - c * dv};
+    v = MeshVertex{p[0], p[1], p[2], 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, u0_ + r * du, v1_ - c * dv};
   };
   MeshVertex* v = out;
   for (int r = 0; r + 1 < rows_; ++r)

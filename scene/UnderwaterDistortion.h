@@ -1,12 +1,13 @@
 #pragma once
-// The waving of the whole picture under water: the frame is drawn into a square render target,
-// which is then put on the screen through a 41 x 41 grid seen from straight above, its points
-// waving up and down in slow, slanted waves.
+// The waving of the whole picture under water: the frame is drawn into a render target of the
+// screen's size, which is then put on the screen through a grid seen from straight above, its
+// points waving up and down in slow, slanted waves.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "gfx/ScreenQuad.h"
+#include "gfx/ScreenTarget.h"
 
 struct IDirect3DDevice8;
 struct DevicePools;
@@ -15,7 +16,8 @@ struct IDirect3DSurface8;
 
 class UnderwaterDistortion {
  public:
-  // The scene's grid: 41 x 41 points over 20 x 20 units, seen from 13.8 units above.
+  // The scene's grid: 41 points over 20 units from the screen's bottom to its top, seen from
+  // 13.8 units above (the 66 degrees of the view show 17.9 units of it).
   static constexpr int kGridPoints = 41;
   static constexpr float kGridSize = 20.0f;
   static constexpr float kEyeHeight = 13.8f;
@@ -23,21 +25,40 @@ class UnderwaterDistortion {
   static constexpr float kAmplitude = 0.4f;
   static constexpr float kWaveNumber = 0.35f;
 
-  // The portable part of Create: sizes and the flat grid of points.
+  // The grid for a screen `aspect` times as wide as high: kGridPoints columns over kGridSize
+  // units along x (the screen's upward direction) and, across the screen (z), rows about
+  // kGridSize / (kGridPoints - 1) apart over kGridSize x aspect units, so that the grid reaches
+  // as far past the screen's sides as past its top and bottom. An aspect that is not positive
+  // and finite counts as 1.
+  struct GridShape {
+    int columns, rows;
+    float width, height;  // along x, along z
+  };
+  static GridShape ShapeFor(float aspect);
+
+  // The portable part of Create: sizes and the flat grid of points, with texture coordinates
+  // over the whole texture until SetTextureWindow.
   void InitGrid(int columns, int rows, float width, float height);
-  // Creates the target texture (colour format), its depth surface (depth format) and the
-  // vertex buffer, then the grid; stays disabled when a surface cannot be created.
-  void Create(DevicePools* pools, int columns, int rows, float width, float height, uint32_t colourFormat,
+  // The part of the texture the grid shows: (u0, v0) at the screen's top-left corner of the
+  // grid, (u1, v1) at its bottom-right.
+  void SetTextureWindow(float u0, float v0, float u1, float v1);
+  // For a screen of screenWidth x screenHeight: the grid of its aspect, the target texture of
+  // its size (gfx::MakeScreenTarget, colour and depth formats as D3DFORMAT values) with the
+  // grid's texture coordinates over the part in use, and the vertex buffer; stays disabled when
+  // a surface cannot be created.
+  void Create(DevicePools* pools, uint32_t screenWidth, uint32_t screenHeight, uint32_t colourFormat,
               uint32_t depthFormat);
   // Before a Reset: the target and its depth surface go (default pool) and the effect is off.
-  // After it: both are made again as Create made them.
+  // After it: both are made again for the screen's size after the Reset, with the grid of its
+  // aspect (a grid of more points than before gets a vertex buffer of its own).
   void InvalidateDeviceObjects();
-  void RestoreDeviceObjects();
+  void RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight);
   // Advances the phase (when enabled) and recomputes the heights of the points.
   void Update(float dt);
   // Writes the grid's triangles (6 vertices per cell) from out[0]; returns the triangle count.
   int WriteTriangles(MeshVertex* out) const;
-  // Puts the colour texture on the screen through the grid (when enabled).
+  // Puts the colour texture on the screen through the grid (when enabled), with clamped
+  // addressing on stage 0 (set back to wrapping afterwards).
   void Draw(IDirect3DDevice8* device);
   void Release();
 
@@ -49,9 +70,11 @@ class UnderwaterDistortion {
   const float* Point(int r, int c) const { return &points_[(static_cast<size_t>(r) * columns_ + c) * 4]; }
   IDirect3DTexture8* Texture() const { return texture_; }
   IDirect3DSurface8* DepthSurface() const { return depth_; }
+  // The target's size and the part of it the frame is drawn into (its viewport).
+  const gfx::TargetPlan& Plan() const { return plan_; }
 
  private:
-  bool MakeTarget();
+  bool MakeTarget(uint32_t screenWidth, uint32_t screenHeight);
 
   DevicePools* pools_ = nullptr;
   uint32_t colourFormat_ = 0, depthFormat_ = 0;
@@ -61,9 +84,11 @@ class UnderwaterDistortion {
   float cellWidth_ = 0.0f, cellHeight_ = 0.0f;
   int triangleCount_ = 0;
   float phase_ = 0.0f;
-  float uScale_ = 1.0f, vScale_ = 1.0f;
+  float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
   int vertexBuffer_ = -1;
+  int vertexCapacity_ = 0;
   IDirect3DTexture8* texture_ = nullptr;
   IDirect3DSurface8* depth_ = nullptr;
+  gfx::TargetPlan plan_;
   std::vector<float> points_;  // x, y, z, spare per point, row-major
 };

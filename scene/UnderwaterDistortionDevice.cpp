@@ -2,53 +2,44 @@
 #include <windows.h>
 #include <d3d8.h>
 
-#include "gfx/TextureFactory.h"
 #include "gfx/DevicePools.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/ViewMatrices.h"
 
 
-void UnderwaterDistortion::Create(DevicePools* pools, int columns, int rows, float width, float height,
+void UnderwaterDistortion::Create(DevicePools* pools, uint32_t screenWidth, uint32_t screenHeight,
                                   uint32_t colourFormat, uint32_t depthFormat) {
   enabled_ = false;
-  InitGrid(columns, rows, width, height);
   pools_ = pools;
   colourFormat_ = colourFormat;
   depthFormat_ = depthFormat;
-  if (!MakeTarget()) return;
-  vertexBuffer_ = pools_->geometry.CreateDynamicVertexBuffer(
-      kMeshVertexFormat, static_cast<UINT>(6 * (columns_ - 1) * (rows_ - 1)));
-  enabled_ = true;
+  RestoreDeviceObjects(screenWidth, screenHeight);
 }
 
 void UnderwaterDistortion::InvalidateDeviceObjects() { Release(); }
 
-void UnderwaterDistortion::RestoreDeviceObjects() {
-  if (pools_ == nullptr || vertexBuffer_ < 0 || enabled_) return;
-  enabled_ = MakeTarget();
+void UnderwaterDistortion::RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight) {
+  if (pools_ == nullptr || enabled_) return;
+  const GridShape shape = ShapeFor(PictureAspect(screenWidth, screenHeight));
+  InitGrid(shape.columns, shape.rows, shape.width, shape.height);
+  if (!MakeTarget(screenWidth, screenHeight)) return;
+  SetTextureWindow(plan_.u0, plan_.v0, plan_.u1, plan_.v1);
+  const int vertices = 6 * (columns_ - 1) * (rows_ - 1);
+  if (vertexBuffer_ < 0 || vertices > vertexCapacity_) {
+    vertexBuffer_ = pools_->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, static_cast<UINT>(vertices));
+    vertexCapacity_ = vertexBuffer_ >= 0 ? vertices : 0;
+  }
+  if (vertexBuffer_ < 0) {
+    Release();
+    return;
+  }
+  enabled_ = true;
 }
 
-bool UnderwaterDistortion::MakeTarget() {
+bool UnderwaterDistortion::MakeTarget(uint32_t screenWidth, uint32_t screenHeight) {
   IDirect3DDevice8* device = pools_ != nullptr ? pools_->device() : nullptr;
-  if (device == nullptr) return false;
-  D3DCAPS8 caps = {};
-  if (FAILED(device->GetDeviceCaps(&caps))) return false;
-  const UINT size = caps.MaxTextureWidth < 1024 ? caps.MaxTextureWidth : 1024;
-  if (FAILED(gfx::CreateTexture(device, size, size, 1, D3DUSAGE_RENDERTARGET, static_cast<D3DFORMAT>(colourFormat_),
-                                D3DPOOL_DEFAULT, &texture_)) ||
-      texture_ == nullptr) {
-    texture_ = nullptr;
-    return false;
-  }
-  if (FAILED(device->CreateDepthStencilSurface(size, size, static_cast<D3DFORMAT>(depthFormat_), D3DMULTISAMPLE_NONE,
-                                               &depth_)) ||
-      depth_ == nullptr) {
-    depth_ = nullptr;
-    texture_->Release();
-    texture_ = nullptr;
-    return false;
-  }
-  return true;
+  return SUCCEEDED(gfx::MakeScreenTarget(device, screenWidth, screenHeight, colourFormat_, depthFormat_, &plan_,
+                                         &texture_, &depth_));
 }
 
 void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
@@ -73,8 +64,13 @@ void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
     pool.UnlockVertices(vertexBuffer_);
   }
   if (triangleCount_ > 0) {
+    // The frame's edge texels are the screen's edges: nothing wraps round from the other side.
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetTexture(0, texture_);
     device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(triangleCount_));
+    device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   }
   device->SetTransform(D3DTS_VIEW, &saved);
 }

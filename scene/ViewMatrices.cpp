@@ -6,7 +6,10 @@
 using gfx::Vec3;
 
 namespace {
-}
+
+float UsableAspect(float aspect) { return aspect > 0.0f && aspect < 1e6f ? aspect : 1.0f; }
+
+}  // namespace
 
 int32_t LookAtViewMatrix(gfx::Matrix4* out, Vec3 eye, Vec3 at, Vec3 up) {
   gfx::MatrixIdentity(out);
@@ -33,12 +36,12 @@ Vec3 LookDirection(float yaw, float pitch) {
   return {std::cos(y) * std::cos(p), std::sin(p), std::sin(y) * std::cos(p)};
 }
 
-gfx::Matrix4 SceneProjection() {
+gfx::Matrix4 SceneProjection(float aspect) {
   gfx::Matrix4 m;
   gfx::MatrixIdentity(&m);
   const float zn = 0.05f, zf = 100.0f;
   const float s = 1.0f / std::tan(0.57595865f);
-  m.m[0][0] = s;
+  m.m[0][0] = s / UsableAspect(aspect);
   m.m[1][1] = s;
   m.m[2][2] = zf / (zf - zn);
   m.m[2][3] = 1.0f;
@@ -46,10 +49,15 @@ gfx::Matrix4 SceneProjection() {
   return m;
 }
 
-float GlareSize(Vec3 s) {
+float PictureAspect(uint32_t width, uint32_t height) {
+  return width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+}
+
+float GlareSize(Vec3 s, float aspect) {
   // Behind the camera (also straight behind, where the angle below would come out as -0).
   if (!(s.z > 0.0f)) return 90.0f;
-  const float a = std::atan(std::sqrt(s.x * s.x + s.y * s.y) / s.z) * 57.29577951f;
+  const float x = s.x / UsableAspect(aspect);
+  const float a = std::atan(std::sqrt(x * x + s.y * s.y) / s.z) * 57.29577951f;
   if (a >= 0.0f && a < 35.0f) return 90.0f + 60.0f * (35.0f - a) / 35.0f;
   return 90.0f;
 }

@@ -16,12 +16,19 @@ int32_t LookAtViewMatrix(gfx::Matrix4* out, gfx::Vec3 eye, gfx::Vec3 at, gfx::Ve
 gfx::Vec3 LookDirection(float yawDegrees, float pitchDegrees);
 
 
-// The scene's projection: 66 degrees on both axes, near 0.05, far 100, _44 left at 1.
-gfx::Matrix4 SceneProjection();
+// The scene's projection for a picture `aspect` times as wide as high: 66 degrees from the top
+// to the bottom, the horizontal field as wide as the aspect makes it (aspect 1: 66 degrees on
+// both axes; a value that is not positive and finite counts as 1); near 0.05, far 100, _44
+// left at 1.
+gfx::Matrix4 SceneProjection(float aspect);
 
-// The sun glare's half-size for the sun at view-space position s: 90, growing to 150 as the
-// view axis comes within 35 degrees of the sun.
-float GlareSize(gfx::Vec3 sunInView);
+// The aspect (width / height) of a picture, 1 when either side is 0.
+float PictureAspect(uint32_t width, uint32_t height);
+
+// The sun glare's half-size for the sun at view-space position s in a picture `aspect` times as
+// wide as high: 90, growing to 150 as the sun comes within 35 degrees of the view axis, the
+// horizontal offset counted in proportion to the picture's width (aspect 1: a circular cone).
+float GlareSize(gfx::Vec3 sunInView, float aspect);
 
 // One glare quad: the stored corners (x, y) turned by theta degrees in their plane, placed by
 // the billboard matrix m around the sun point. out gets the positions.

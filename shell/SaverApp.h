@@ -92,8 +92,9 @@ class SaverApp {
   HRESULT FrameStep();
   HRESULT FrameStep(uint32_t now);
   // Invalidate, Reset with the run's presentation parameters, restore, device states and the
-  // gamma ramp again. D3DERR_DEVICELOST while the device cannot be reset yet; after three
-  // failures of any other kind in a row the run ends, in the shutdown order.
+  // gamma ramp again, and the device's window shown again if the loss minimised it.
+  // D3DERR_DEVICELOST while the device cannot be reset yet; after three failures of any other
+  // kind in a row the run ends, in the shutdown order.
   HRESULT ResetDevice();
   static constexpr int kMaxResetFailures = 3;
   int resetFailures = 0;

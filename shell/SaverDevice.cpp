@@ -119,6 +119,10 @@ HRESULT SaverApp::ResetDevice() {
   RestoreDeviceObjects(device);
   ApplyGammaRamp();
   InitDeviceState(device);
+  // The system minimises the window of a full-screen device that loses the activation, and
+  // the activation can come back without the window: with the device back, it is shown again.
+  HWND window = presentParams.hDeviceWindow;
+  if (window && IsIconic(window)) ShowWindow(window, SW_RESTORE);
   logger.Write("Reset D3D_Device Complete");
   return D3D_OK;
 }

@@ -184,8 +184,8 @@ class TestModeTest(SaverTestCase):
     def start_test_run(self) -> tuple:
         """Starts /t with a watcher on its window; returns the run, the window, the states it
         went through, whether the desktop took the device's mode and whether its frames reached
-        the screen."""
-        watcher = self.s.watch(SAVER_CLASS, seconds=60)
+        the screen. The watcher stays in self.watcher for a minute."""
+        watcher = self.watcher = self.s.watch(SAVER_CLASS, seconds=60)
         run = self.s.start_saver("/t")
         window = run.wait_window(cls=SAVER_CLASS, timeout=30)
         self.assertIsNotNone(window, run.output()[-2000:])
@@ -203,25 +203,23 @@ class TestModeTest(SaverTestCase):
         states = [e for e in watcher.events() if e.get("event") == "state"]
         return run, window, states, bool(switched), shown
 
-    def test_captioned_window_ignores_input_and_ends_from_its_close_command(self):
+    def start_shown_test_run(self) -> tuple:
+        """start_test_run, once more in the one state of Wine's in which no frame of a
+        full-screen device can show, and each run's frames on the screen asserted. A window that
+        Wine minimized before its frames showed (another window took the activation) is no
+        such state: the saver resets its device and shows its window again once the activation
+        comes back."""
         run, window, states, switched, shown = self.start_test_run()
         minimized = [e for e in states if e["style"] & h.WS_MINIMIZE]
-        if not shown and (minimized or not switched):
-            # Two states of Wine's in which no frame of a full-screen device can show, and each
-            # has come up now and then after many full-screen runs in one desktop:
-            # - Wine minimizes the window of a full-screen device that loses activation and
-            #   gives the desktop its mode back; the device stays lost, as the saver never
-            #   resets it. Only another window taking the activation does that, and this run
-            #   starts none.
-            # - The desktop keeps its own mode and the window, visible and not minimized,
-            #   never shows on the screen.
-            # Note what was in front and which windows there were, and run once more.
+        if not shown and not switched and not minimized:
+            # The desktop keeps its own mode and the window, visible and not minimized, never
+            # shows on the screen; this has come up now and then after many full-screen runs in
+            # one desktop. Note what was in front and which windows there were, and run once
+            # more.
             front = self.s.spy("Vellmar", "foreground").get("foreground")
             windows = self.s.list_windows()
             named = [(w["class"], w["title"]) for w in windows if w["hwnd"] == front]
-            what = (f"minimized at {minimized[0]['ms']} ms" if minimized
-                    else "not shown in the desktop's own mode")
-            print(f"note: the test window was {what} before its frames showed; in front: "
+            print(f"note: the test window was not shown in the desktop's own mode; in front: "
                   f"{named or front}; windows: "
                   f"{[(w['class'], w['title']) for w in windows if w['visible']]}; states "
                   f"{[(e['ms'], hex(e['style'])) for e in states]}", flush=True)
@@ -230,6 +228,10 @@ class TestModeTest(SaverTestCase):
         self.assertTrue(shown, f"no frames of the test run; last look: {self.last_look}; states "
                         f"{[(e['ms'], hex(e['style'])) for e in states]}\n"
                         + run.output()[-2000:])
+        return run, window, states
+
+    def test_captioned_window_ignores_input_and_ends_from_its_close_command(self):
+        run, window, states = self.start_shown_test_run()
         created = states[0]
         caption = h.WS_CAPTION | h.WS_SYSMENU | h.WS_MINIMIZEBOX
         self.assertEqual(created["style"] & caption, caption, hex(created["style"]))
@@ -249,6 +251,28 @@ class TestModeTest(SaverTestCase):
         # window procedure, as a click on the close box is.
         self.s.key("alt+F4")
         self.assert_ends_within(run, 3.0, "Alt+F4 (SC_CLOSE) on the test window")
+
+    def test_a_lost_device_draws_again_when_the_activation_comes_back(self):
+        run, _, _ = self.start_shown_test_run()
+        # Another program takes the activation: Wine minimizes the window of the full-screen
+        # device, which is lost, and gives the desktop its own mode back.
+        intruder = self.s.intrude(seconds=3)
+        def states():
+            return [e for e in self.watcher.events() if e.get("event") == "state"]
+        self.assertTrue(h.wait_until(lambda: states()[-1]["style"] & h.WS_MINIMIZE, 5, 0.05),
+                        f"the window was not minimized: {[hex(e['style']) for e in states()]}")
+        self.assertTrue(intruder.wait_exit(20), "the other program did not end")
+        self.assertTrue(any(e.get("ok") for e in intruder.events()), intruder.output())
+        # Its window closes and the activation comes back: the saver resets its device, shows its
+        # window again and draws on.
+        self.assertTrue(self.wait_scene(20.0, size=None),
+                        f"no scene frames after the activation came back; last look: "
+                        f"{self.last_look}; states {[(e['ms'], hex(e['style'])) for e in states()]}"
+                        "\n" + run.output()[-2000:])
+        self.assertFalse(states()[-1]["style"] & h.WS_MINIMIZE)
+        self.assertTrue(run.running())
+        self.s.key("alt+F4")
+        self.assert_ends_within(run, 3.0, "Alt+F4 (SC_CLOSE) after the device came back")
 
 
 class PreviewTest(SaverTestCase):

@@ -144,9 +144,7 @@ TEST(LightRays, ColumnBandsAndExpiryWithoutRespawn) {
   gRandomValue = 16384;
 }
 
-TEST(FadeOverlay, TargetSizeAndResetByDirection) {
-  EXPECT_EQ(512, FadeOverlay::TargetSize(512));
-  EXPECT_EQ(1024, FadeOverlay::TargetSize(4096));
+TEST(FadeOverlay, ResetByDirection) {
   FadeOverlay fade;
   fade.SetDirection(0);
   fade.Reset();
@@ -201,6 +199,57 @@ TEST(UnderwaterDistortion, GridCornersTextureAndWaving) {
   d.Update(10.0f);  // disabled: the phase stays, the heights follow the rows' shift
   EXPECT_FLOAT_EQ(0.0f, d.Phase());
   EXPECT_NEAR(0.4f * std::sin(0.35f * (-10.0f + 2 * 3.14159265f / 4)), d.Point(2, 0)[1], 1e-5);
+}
+
+// The grid of a wide screen reaches as far past its sides as past its top and bottom: the same
+// 20 units from bottom to top, 20 x aspect across, in rows no further apart than the columns.
+// Its texture coordinates run over the part of the target in use, rows left to right, columns
+// bottom to top.
+TEST(UnderwaterDistortion, GridFollowsTheAspectAndTheTextureWindow) {
+  struct Case {
+    float aspect;
+    int rows;
+  } cases[] = {{1.0f, 41}, {4.0f / 3.0f, 55}, {16.0f / 9.0f, 73}, {5.0f / 4.0f, 51}, {0.0f, 41}, {-2.0f, 41}};
+  for (const Case& c : cases) {
+    const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(c.aspect);
+    const float aspect = c.aspect > 0 ? c.aspect : 1.0f;
+    EXPECT_EQ(41, g.columns) << c.aspect;
+    EXPECT_EQ(c.rows, g.rows) << c.aspect;
+    EXPECT_FLOAT_EQ(20.0f, g.width) << c.aspect;
+    EXPECT_FLOAT_EQ(20.0f * aspect, g.height) << c.aspect;
+    EXPECT_LE(g.height / (g.rows - 1), g.width / (g.columns - 1) + 1e-6f) << c.aspect;
+    // The 66-degree view from 13.8 units up shows 17.92 units from bottom to top and that times
+    // the aspect across: the grid covers both with the same margin.
+    const float seen = 2 * UnderwaterDistortion::kEyeHeight * std::tan(0.57595865f);
+    EXPECT_NEAR(g.width / seen, g.height / (seen * aspect), 1e-5f) << c.aspect;
+    EXPECT_GT(g.width / seen, 1.1f) << c.aspect;
+  }
+  // At 16:9 the screen spans +-15.9 units across and the grid +-17.8.
+  const UnderwaterDistortion::GridShape wide = UnderwaterDistortion::ShapeFor(16.0f / 9.0f);
+  EXPECT_NEAR(15.93f, UnderwaterDistortion::kEyeHeight * std::tan(0.57595865f) * 16.0f / 9.0f, 0.01f);
+  EXPECT_NEAR(17.78f, wide.height / 2, 0.01f);
+
+  UnderwaterDistortion d;
+  d.InitGrid(wide.columns, wide.rows, wide.width, wide.height);
+  d.SetTextureWindow(0.25f, 0.125f, 0.75f, 0.5f);
+  std::vector<MeshVertex> out(6 * 40 * 72);
+  ASSERT_EQ(2 * 40 * 72, d.WriteTriangles(out.data()));
+  // Vertex 1 of the first cell is point (0, 0): the left edge, the bottom; the last vertex is
+  // point (72, 40): the right edge, the top.
+  EXPECT_FLOAT_EQ(0.25f, out[1].u);
+  EXPECT_FLOAT_EQ(0.5f, out[1].v);
+  EXPECT_FLOAT_EQ(-10.0f, out[1].x);
+  EXPECT_NEAR(wide.height / 2, out[1].z, 1e-4f);
+  EXPECT_FLOAT_EQ(0.75f, out.back().u);
+  EXPECT_FLOAT_EQ(0.125f, out.back().v);
+  EXPECT_FLOAT_EQ(10.0f, out.back().x);
+  EXPECT_NEAR(-wide.height / 2, out.back().z, 1e-4f);
+  // Texture coordinates go with the position, evenly: the middle row and column are half way.
+  const MeshVertex& mid = out[6 * (36 * 40 + 20) + 1];  // point (36, 20)
+  EXPECT_NEAR(0.5f, mid.u, 1e-6f);
+  EXPECT_NEAR(0.3125f, mid.v, 1e-6f);
+  EXPECT_NEAR(0.0f, mid.x, 1e-5f);
+  EXPECT_NEAR(0.0f, mid.z, 1e-4f);
 }
 
 TEST(OceanSurface, GridEdgeFactorsAndFirstCell) {

@@ -220,22 +220,31 @@ Model TenUnitMesh() {
 }
 
 TEST(ModelTest, ViewConeBoundaries) {
-  const Model m = TenUnitMesh();
+  Model m = TenUnitMesh();
   ASSERT_NEAR(m.Mesh(0).radius, 10.0f, 1e-5);
+  // The square view's cull slope is 1 / tan 34 = 1.4826; a sphere of radius 10 reaches
+  // 10 sqrt(1 + 1.4826^2) = 17.88 off the cone's edge.
+  const ViewCone wide = ViewCone::OfProjection(1.5398650f * 9 / 16, 1.5398650f);  // 16:9
   struct Case {
     float x, y, z;
     bool visible;
+    const ViewCone* cone;
   };
   const Case cases[] = {
-      {0, 0, -10, false},     {0, 0, -9.9f, true},  // z <= -r is behind the camera
+      {0, 0, -10, false},     {0, 0, -9.9f, true},   // z <= -r is behind the camera
       {0, 0, 150, false},     {0, 0, 149.9f, true},  // z >= r + 140 is too far
-      {10.9f, 0, 0, true},    {11, 0, 0, false},   // w = 1 at z = 0
-      {0, -10.9f, 0, true},   {0, -11, 0, false},
-      {158.9f, 0, 100, true}, {159, 0, 100, false},  // w = |trunc(148.26)| + 1 = 149
+      {18.8f, 0, 0, true},    {19, 0, 0, false},     // w = 1 at z = 0
+      {0, -18.8f, 0, true},   {0, -19, 0, false},
+      {166.8f, 0, 100, true}, {167, 0, 100, false},  // w = |trunc(148.26)| + 1 = 149
       {0, 0, std::numeric_limits<float>::quiet_NaN(), false},
       {1e30f, 0, 1e30f, false},
+      // 16:9: across, w = |trunc(100 x 2.6357)| + 1 = 264 and the sphere reaches 28.2 further;
+      // up and down as the square view.
+      {292.9f, 0, 100, true, &wide}, {293, 0, 100, false, &wide},
+      {0, 166.8f, 100, true, &wide}, {0, 167, 100, false, &wide},
   };
   for (const Case& c : cases) {
+    m.SetViewCone(c.cone ? *c.cone : ViewCone{});
     gfx::Matrix4 wv;
     gfx::MatrixIdentity(&wv);
     wv.m[3][0] = c.x;
@@ -243,6 +252,28 @@ TEST(ModelTest, ViewConeBoundaries) {
     wv.m[3][2] = c.z;
     const MeshCull cull = m.CullMesh(0, wv);
     EXPECT_EQ(cull.visible, c.visible) << c.x << " " << c.y << " " << c.z;
+  }
+}
+
+// A mesh whose bounding sphere reaches into the picture is drawn, wherever it lies: spheres just
+// inside each side of the view, at depths from beside the camera to far off, square and wide.
+TEST(ModelTest, ASphereThatReachesIntoTheViewIsKept) {
+  Model m = TenUnitMesh();
+  for (float aspect : {1.0f, 4.0f / 3.0f, 16.0f / 9.0f, 2.4f}) {
+    const ViewCone cone = ViewCone::OfProjection(1.5398650f / aspect, 1.5398650f);
+    m.SetViewCone(cone);
+    for (float z : {0.5f, 3.0f, 10.0f, 40.0f, 120.0f}) {
+      for (int axis = 0; axis < 2; ++axis) {
+        const float t = axis == 0 ? cone.x : cone.y;
+        // The centre 9.9 units outside the view's side plane x = z t, measured square to it.
+        const float off = 9.9f * std::sqrt(1 + t * t);
+        gfx::Matrix4 wv;
+        gfx::MatrixIdentity(&wv);
+        (axis == 0 ? wv.m[3][0] : wv.m[3][1]) = z * t + off;
+        wv.m[3][2] = z;
+        EXPECT_TRUE(m.CullMesh(0, wv).visible) << aspect << " z " << z << " axis " << axis;
+      }
+    }
   }
 }
 

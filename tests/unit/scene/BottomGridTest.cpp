@@ -139,7 +139,7 @@ TEST(SeaBottomGrid, CullKeepsCellsWithAVisibleCornerInRowOrder) {
   // Camera at (40, 14, 40) looking along +x: the cells ahead of it are drawn, none behind.
   gfx::Matrix4 view;
   ASSERT_EQ(LookAtViewMatrix(&view, {40, 14, 40}, {41, 14, 40}, {0, 1, 0}), 0);
-  g.Cull(view, cells);
+  g.Cull(view, ViewCone{}, cells);
   ASSERT_FALSE(cells.empty());
   for (size_t k = 1; k < cells.size(); ++k) EXPECT_LT(cells[k - 1], cells[k]);
   for (int32_t c : cells) {
@@ -153,11 +153,11 @@ TEST(SeaBottomGrid, CullKeepsCellsWithAVisibleCornerInRowOrder) {
   EXPECT_GT(visible, 0);
   // Looking away from the whole grid: nothing.
   ASSERT_EQ(LookAtViewMatrix(&view, {-10, 14, 40}, {-11, 14, 40}, {0, 1, 0}), 0);
-  g.Cull(view, cells);
+  g.Cull(view, ViewCone{}, cells);
   EXPECT_TRUE(cells.empty());
   // Far away (beyond 140 units in depth) nothing either.
   ASSERT_EQ(LookAtViewMatrix(&view, {-200, 14, 40}, {-199, 14, 40}, {0, 1, 0}), 0);
-  g.Cull(view, cells);
+  g.Cull(view, ViewCone{}, cells);
   EXPECT_TRUE(cells.empty());
 }
 
@@ -167,7 +167,45 @@ TEST(SeaBottomGrid, OneVisibleCornerDrawsTheCell) {
   gfx::Matrix4 view;
   ASSERT_EQ(LookAtViewMatrix(&view, {7.5f, 10, 7.5f}, {8.5f, 10, 8.5f}, {0, 1, 0}), 0);
   std::vector<int32_t> cells;
-  g.Cull(view, cells);
+  g.Cull(view, ViewCone{}, cells);
   ASSERT_EQ(cells.size(), 1u);
   EXPECT_EQ(cells[0], 1);  // cell (1, 0)
 }
+
+// The cone follows the view: a wide picture keeps the cells at its sides that a square one
+// leaves out, and up and down both keep the same.
+TEST(SeaBottomGrid, AWiderViewKeepsTheCellsAtItsSides) {
+  BottomGrid g = Flat(21, 21);
+  std::vector<int32_t> cells;
+  gfx::Matrix4 view;
+  ASSERT_EQ(LookAtViewMatrix(&view, {40, 14, 40}, {41, 14, 40}, {0, 1, 0}), 0);
+  // Points 65 degrees off the axis, to the right at the camera's height (the grid lies 4 below
+  // it): seen by the 16:9 picture, whose cull reaches 68 degrees across, not by the square one
+  // (55 degrees).
+  const float t65 = std::tan(65.0f * 3.14159265f / 180.0f);
+  auto visibleAt = [&](float depth, float side, const ViewCone& cone) {
+    g.Cull(view, cone, cells);
+    // Depth along +x from the camera, side along -z (the view's right).
+    const int i = static_cast<int>(std::lround((40 + depth) / 4)), j = static_cast<int>(std::lround((40 - side) / 4));
+    return g.at(i, j).visible != 0;
+  };
+  const ViewCone square, wide = ViewCone::OfProjection(1.5398650f * 9 / 16, 1.5398650f);
+  EXPECT_NEAR(wide.x, std::tan(0.57595865f) * 16 / 9, 1e-5f);
+  EXPECT_NEAR(wide.y, square.y, 1e-6f);
+  EXPECT_FALSE(visibleAt(12, 12 * t65 + 2, square));
+  EXPECT_TRUE(visibleAt(12, 12 * t65 + 2, wide));
+  EXPECT_TRUE(visibleAt(12, 12 * std::tan(0.5f), square));
+  std::vector<int32_t> squareCells, wideCells;
+  g.Cull(view, square, squareCells);
+  g.Cull(view, wide, wideCells);
+  EXPECT_GT(wideCells.size(), squareCells.size());
+  // Up and down both cones are alike: from 10 units above the grid, the point 4 ahead (68
+  // degrees below the axis) is out, the one 8 ahead (51 degrees) is in.
+  ASSERT_EQ(LookAtViewMatrix(&view, {40, 20, 40}, {41, 20, 40}, {0, 1, 0}), 0);
+  for (const ViewCone& cone : {square, wide}) {
+    g.Cull(view, cone, cells);
+    EXPECT_FALSE(g.at(11, 10).visible);
+    EXPECT_TRUE(g.at(12, 10).visible);
+  }
+}
+

@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   gfx::Matrix4 view;
   std::vector<int32_t> cells;
   LookAtViewMatrix(&view, {0, 20, 0}, {1, 19, 0.5f}, {0, 1, 0});
-  grid.Cull(view, cells);
+  grid.Cull(view, ViewCone{}, cells);
   for (int32_t c : cells)
     if (c < 0 || c >= grid.cellCount()) __builtin_trap();
   LookAtViewMatrix(&view, {100, 50, -30}, {0, 0, 0}, {0, 1, 0});
-  grid.Cull(view, cells);
+  grid.Cull(view, ViewCone{}, cells);
   return 0;
 }

@@ -90,32 +90,61 @@ TEST(SunBillboard, ExampleCornerAndNormal) {
 }
 
 TEST(SunGlare, SizeGrowsAsTheViewTurnsToTheSun) {
+  const float t35 = std::tan(0.6108652f), t17 = std::tan(0.3054326f);
   struct Case {
     Vec3 sun;
-    float size;
+    float aspect, size;
   } cases[] = {
-      {{0, 0, 50}, 150.0f},                                   // straight ahead
-      {{std::tan(0.6108652f) * 50, 0, 50}, 90.0f},            // 35 degrees off
-      {{std::tan(0.3054326f) * 50, 0, 50}, 120.0f},           // 17.5 degrees off
-      {{0, 10, -50}, 90.0f},                                  // behind the camera
-      {{0, 0, -50}, 90.0f},
+      {{0, 0, 50}, 1.0f, 150.0f},            // straight ahead
+      {{t35 * 50, 0, 50}, 1.0f, 90.0f},      // 35 degrees off
+      {{t17 * 50, 0, 50}, 1.0f, 120.0f},     // 17.5 degrees off
+      {{0, t17 * 50, 50}, 1.0f, 120.0f},
+      {{0, 10, -50}, 1.0f, 90.0f},           // behind the camera
+      {{0, 0, -50}, 1.0f, 90.0f},
+      // A wide picture: across, the growth starts as far out as the picture is wider; up and
+      // down it is the square picture's.
+      {{t17 * 50 * 16 / 9, 0, 50}, 16.0f / 9.0f, 120.0f},
+      {{t35 * 50 * 16 / 9, 0, 50}, 16.0f / 9.0f, 90.0f},
+      {{t17 * 50, 0, 50}, 16.0f / 9.0f, 150.0f - 60.0f * std::atan(t17 * 9 / 16) / 0.6108652f},
+      {{0, t17 * 50, 50}, 16.0f / 9.0f, 120.0f},
+      {{0, 0, -50}, 16.0f / 9.0f, 90.0f},
+      {{t17 * 50, 0, 50}, 0.0f, 120.0f},     // no usable aspect: square
   };
-  for (const Case& c : cases) EXPECT_NEAR(GlareSize(c.sun), c.size, 0.01f) << c.sun.x;
+  for (const Case& c : cases) EXPECT_NEAR(GlareSize(c.sun, c.aspect), c.size, 0.01f) << c.sun.x << " " << c.aspect;
 }
 
-TEST(Projection, SixtySixDegreesAndADepthRangeBeyondTheFarPlane) {
-  const gfx::Matrix4 p = SceneProjection();
-  EXPECT_NEAR(p.m[0][0], 1.5398650f, 1e-5f);
-  EXPECT_NEAR(p.m[1][1], 1.5398650f, 1e-5f);
-  EXPECT_EQ(p.m[2][3], 1.0f);
-  EXPECT_EQ(p.m[3][3], 1.0f);
+// The vertical field stays 66 degrees; the horizontal one is as much wider as the picture is:
+// a point at the edge of the 66-degree cone lands on the top edge, a point that many times
+// further out across lands on the side edge, whatever the aspect. Round things stay round: a
+// circle in view space projects to a circle in pixels.
+TEST(Projection, SixtySixDegreesUpAndDownAndTheAspectAcross) {
+  const float edge = std::tan(0.57595865f);
+  const struct {
+    uint32_t width, height;
+  } screens[] = {{1024, 1024}, {800, 600}, {1024, 768}, {1920, 1080}, {2560, 1440}, {1280, 1024}, {0, 0}};
+  for (const auto& screen : screens) {
+    const float aspect = PictureAspect(screen.width, screen.height);
+    EXPECT_FLOAT_EQ(aspect, screen.height ? float(screen.width) / screen.height : 1.0f);
+    const gfx::Matrix4 p = SceneProjection(aspect);
+    EXPECT_NEAR(p.m[1][1], 1.5398650f, 1e-5f);
+    EXPECT_NEAR(p.m[0][0], 1.5398650f / aspect, 1e-5f);
+    EXPECT_EQ(p.m[2][3], 1.0f);
+    EXPECT_EQ(p.m[3][3], 1.0f);
+    EXPECT_NEAR(Project({0, edge * 10, 10}, p).y, 10.0f / 11.0f, 1e-3f) << aspect;
+    EXPECT_NEAR(Project({edge * 10 * aspect, 0, 10}, p).x, 10.0f / 11.0f, 1e-3f) << aspect;
+    if (screen.width == 0) continue;
+    // A circle of radius 1 at depth 10, in pixels of this screen.
+    const Vec3 right = Project({1, 0, 10}, p), up = Project({0, 1, 10}, p);
+    EXPECT_NEAR(right.x * screen.width / 2, up.y * screen.height / 2, 1e-3f) << aspect;
+  }
+  const gfx::Matrix4 p = SceneProjection(1.0f);
   // 150 units ahead: inside (z/w below 1); 3000 ahead: clipped; 0.05 ahead: the near plane.
   EXPECT_LT(Project({0, 0, 150}, p).z, 1.0f);
   EXPECT_GT(Project({0, 0, 3000}, p).z, 1.0f);
   EXPECT_NEAR(Project({0, 0, 2099}, p).z, 1.0f, 1e-3f);
   EXPECT_GE(Project({0, 0, 0.05f}, p).z, -1e-4f);
-  // A point at the edge of the 66-degree cone lands at the edge of the viewport.
-  EXPECT_NEAR(Project({std::tan(0.57595865f) * 10, 0, 10}, p).x, 10.0f / 11.0f, 1e-3f);
+  // No usable aspect: the square picture's projection.
+  for (float bad : {0.0f, -1.0f, std::nanf("")}) EXPECT_FLOAT_EQ(SceneProjection(bad).m[0][0], p.m[0][0]) << bad;
 }
 
 TEST(SunGlare, QuadsTurnInTheirPlaneAroundTheSun) {

@@ -121,9 +121,9 @@ int main() {
   rays.CreateBuffers(&pools);
   rays.Start(eye[0], eye[1], eye[2]);
   UnderwaterDistortion distortion;
-  distortion.Create(&pools, 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
+  distortion.Create(&pools, td.width(), td.height(), td.format(), D3DFMT_D16);
   FadeOverlay fade;
-  fade.Create(&pools, td.format(), D3DFMT_D16);
+  fade.Create(&pools, td.format(), D3DFMT_D16, td.width(), td.height());
   fade.SetDirection(0);
   fade.Reset();
   fade.SetAlpha(128.0f);

@@ -299,7 +299,7 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
     ~Release() { d.Release(); }
   } release{distortion};
   FlatSea flat;
-  distortion.Create(&testdevice::Shared().pools(), 41, 41, 20.0f, 20.0f, td.format(), D3DFMT_D16);
+  distortion.Create(&testdevice::Shared().pools(), td.width(), td.height(), td.format(), D3DFMT_D16);
   ASSERT_TRUE(distortion.Enabled());
   flat.Build(&testdevice::Shared().pools());
   const int caustic = LoadStore("Texture\\caust05.tga");
@@ -363,11 +363,11 @@ TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {
     ~Release() { f.Release(); }
   } release{fade};
   FlatSea flat;
-  fade.Create(&testdevice::Shared().pools(), td.format(), D3DFMT_D16);
+  fade.Create(&testdevice::Shared().pools(), td.format(), D3DFMT_D16, td.width(), td.height());
   ASSERT_TRUE(fade.Valid());
-  D3DCAPS8 caps;
-  dev->GetDeviceCaps(&caps);
-  EXPECT_EQ(FadeOverlay::TargetSize(caps.MaxTextureWidth), fade.Size());
+  // The capture is the screen's size (this device takes textures of any size).
+  EXPECT_EQ(td.width(), fade.Plan().usedWidth);
+  EXPECT_EQ(td.height(), fade.Plan().usedHeight);
   flat.Build(&testdevice::Shared().pools());
   fade.SetSpeed(30.0f);
   fade.SetDirection(0);
@@ -401,10 +401,11 @@ TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {
   EndPass();
   const std::vector<uint32_t> first = td.ReadBackBuffer();
   Dump(first, width, height, "fade_first");
-  // Only filtering from the larger target separates the two.
+  // The capture is the screen's size and each pixel reads its own texel: the first frame is
+  // the old view itself, not a shifted or blurred copy of it.
   const Stats s = Measure(old, width, 0, 0, width, height), t = Measure(first, width, 0, 0, width, height);
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.mean[k], t.mean[k], 4.0);
-  EXPECT_LT(Differing(old, first, 48), width * height / 20);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(s.mean[k], t.mean[k], 1.0);
+  EXPECT_LT(Differing(old, first, 6), width * height / 200);
   // A long frame ends the dissolve at 0.
   fade.Update(100.0f);
   EXPECT_FLOAT_EQ(0.0f, fade.Alpha());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ForwardingDevice.h"
 #include "SceneContent.h"
 #include "gfx/GeometryPool.h"
 #include "gfx/ScreenQuad.h"
@@ -314,6 +315,233 @@ TEST(SceneContent, TheMapSaysWhichModelItCouldNotLoad) {
   EXPECT_GT(reason.size(), std::string("Meshes\\rock.emd: ").size()) << "the reader's own reason follows";
   sceneMap.Release();
   pools.ReleaseAll();
+}
+
+// The real device with stand-in texture rules: with powersOfTwo it says it takes render-target
+// textures of power-of-two sizes only (as many older cards did); every call goes on to the
+// device.
+class PowerOfTwoDevice : public testdevice::ForwardingDevice8 {
+ public:
+  using ForwardingDevice8::ForwardingDevice8;
+  bool powersOfTwo = false;
+  HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS8* caps) override {
+    const HRESULT hr = inner()->GetDeviceCaps(caps);
+    if (SUCCEEDED(hr) && powersOfTwo) {
+      caps->TextureCaps |= D3DPTEXTURECAPS_POW2;
+      caps->TextureCaps &= ~static_cast<DWORD>(D3DPTEXTURECAPS_NONPOW2CONDITIONAL);
+    }
+    return hr;
+  }
+};
+
+struct SurfaceSize {
+  UINT width = 0, height = 0;
+};
+SurfaceSize SizeOf(IDirect3DTexture8* texture) {
+  D3DSURFACE_DESC desc = {};
+  if (texture == nullptr || FAILED(texture->GetLevelDesc(0, &desc))) return {};
+  return {desc.Width, desc.Height};
+}
+SurfaceSize SizeOf(IDirect3DSurface8* surface) {
+  D3DSURFACE_DESC desc = {};
+  if (surface == nullptr || FAILED(surface->GetDesc(&desc))) return {};
+  return {desc.Width, desc.Height};
+}
+
+// The distortion's target and the fade's capture are the back buffer's size, made again at
+// its new size by a Reset that changes it, with the projection and the distortion's grid of
+// the new aspect. On a device that takes powers of two only they are the next powers of two,
+// and the picture is the same: the frame is drawn into the part in use and read back from
+// exactly that part.
+TEST(SceneContent, RenderTargetsFollowTheBackBufferOnEveryKindOfDevice) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  ASSERT_NE(td.device(), nullptr);
+  UnbindAndRelease(td.device(), td.pools());
+  const ULONG before = References(td.device());
+  PowerOfTwoDevice device(td.device());
+
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  const std::vector<uint8_t> archive = scenecontent::Pack(scenecontent::Scene(
+      {{"Texture\\ground03.jpg", picture}, {"Texture\\Sun.jpg", picture}, {"Texture\\rock.jpg", picture}}));
+  auto app = SceneOn(&device, SceneSettings{1, 3, 1});
+  app->sceneArchive = {archive.data(), archive.size()};
+  app->presentParams = td.presentParameters();
+  using Format = decltype(app->catalog.selection.format);
+  app->catalog.selection.format = static_cast<Format>(td.format());
+  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+  app->InitDeviceState(&device);
+  ASSERT_EQ(app->CreateSceneObjects(&device), 0);
+  ASSERT_EQ(app->LoadSceneTextures(&device), 0);
+  ASSERT_TRUE(app->distortion.Enabled());
+  ASSERT_TRUE(app->fade.Valid());
+  EXPECT_EQ(app->distortion.Plan().usedWidth, td.width());
+  EXPECT_EQ(app->fade.Plan().usedHeight, td.height());
+  for (int i = 0; i < 6; ++i) {
+    app->FrameMove(&device, 40.0f);
+    app->Render(&device);
+  }
+
+  // The frame of this moment with the shot dissolve half way: the capture of the same view
+  // blended over it, so that a capture read from the wrong part shows.
+  auto frame = [&] {
+    app->FrameMove(&device, 0.0f);
+    app->CapturePass(&device);
+    app->fade.SetAlpha(128.0f);
+    app->Render(&device);
+    return td.ReadBackBuffer();
+  };
+  struct Target {
+    const char* what;
+    IDirect3DTexture8* texture;
+    IDirect3DSurface8* depth;
+    const gfx::TargetPlan& plan;
+  };
+  auto targets = [&] {
+    return std::vector<Target>{{"distortion", app->distortion.Texture(), app->distortion.DepthSurface(),
+                                app->distortion.Plan()},
+                               {"fade", app->fade.Texture(), app->fade.DepthSurface(), app->fade.Plan()}};
+  };
+
+  // A Reset to 320 x 200.
+  app->presentParams.BackBufferWidth = 320;
+  app->presentParams.BackBufferHeight = 200;
+  ASSERT_EQ(app->ResetDevice(), D3D_OK);
+  ASSERT_TRUE(app->distortion.Enabled());
+  ASSERT_TRUE(app->fade.Valid());
+  for (const Target& t : targets()) {
+    EXPECT_EQ(SizeOf(t.texture).width, 320u) << t.what;
+    EXPECT_EQ(SizeOf(t.texture).height, 200u) << t.what;
+    EXPECT_GE(SizeOf(t.depth).width, 320u) << t.what;
+    EXPECT_GE(SizeOf(t.depth).height, 200u) << t.what;
+    EXPECT_EQ(t.plan.usedWidth, 320u) << t.what;
+    EXPECT_EQ(t.plan.usedHeight, 200u) << t.what;
+  }
+  EXPECT_EQ(app->distortion.Rows(), UnderwaterDistortion::ShapeFor(1.6f).rows);
+  D3DMATRIX projection = {};
+  td.device()->GetTransform(D3DTS_PROJECTION, &projection);
+  EXPECT_NEAR(projection._11, 1.5398650f / 1.6f, 1e-5f);
+  EXPECT_NEAR(projection._22, 1.5398650f, 1e-5f);
+  const std::vector<uint32_t> exact = frame();
+  ASSERT_EQ(exact.size(), 320u * 200u);
+
+  // The same moment on a device of powers of two.
+  device.powersOfTwo = true;
+  ASSERT_EQ(app->ResetDevice(), D3D_OK);
+  ASSERT_TRUE(app->distortion.Enabled());
+  ASSERT_TRUE(app->fade.Valid());
+  for (const Target& t : targets()) {
+    EXPECT_EQ(SizeOf(t.texture).width, 512u) << t.what;
+    EXPECT_EQ(SizeOf(t.texture).height, 256u) << t.what;
+    EXPECT_GE(SizeOf(t.depth).width, 512u) << t.what;
+    EXPECT_GE(SizeOf(t.depth).height, 256u) << t.what;
+    EXPECT_EQ(t.plan.usedWidth, 320u) << t.what;
+    EXPECT_EQ(t.plan.usedHeight, 200u) << t.what;
+  }
+  const std::vector<uint32_t> pow2 = frame();
+  ASSERT_EQ(pow2.size(), exact.size());
+  int differing = 0, drawn = 0;
+  for (size_t i = 0; i < exact.size(); ++i) {
+    differing += testdevice::ColourDistance(exact[i], pow2[i]) > 8;
+    drawn += testdevice::ColourDistance(exact[i], kFog) > 12;
+  }
+  EXPECT_GT(drawn, static_cast<int>(exact.size() / 5)) << "the frame shows little of the scene";
+  EXPECT_LT(differing, static_cast<int>(exact.size() / 100)) << "the power-of-two targets show another picture";
+
+  // Back to the shared device's own size for the tests after this one.
+  device.powersOfTwo = false;
+  app->presentParams = td.presentParameters();
+  ASSERT_EQ(app->ResetDevice(), D3D_OK);
+  app->DeleteSceneObjects();
+  UnbindAndRelease(td.device(), *app->pools);
+  app->device = nullptr;
+  EXPECT_EQ(References(td.device()), before);
+}
+
+}  // namespace
+
+namespace {
+
+// The real device with a loss of its own: TestCooperativeLevel says `level`, and a Reset
+// fails with `resetFailure` (0: the real Reset, after which the device cooperates again).
+class LosingDevice : public testdevice::ForwardingDevice8 {
+ public:
+  using ForwardingDevice8::ForwardingDevice8;
+  HRESULT level = D3D_OK;
+  HRESULT resetFailure = D3D_OK;
+  int resets = 0, presents = 0;
+  HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override { return level; }
+  HRESULT STDMETHODCALLTYPE Reset(D3DPRESENT_PARAMETERS* pp) override {
+    ++resets;
+    if (resetFailure != D3D_OK) return resetFailure;
+    const HRESULT hr = inner()->Reset(pp);
+    if (SUCCEEDED(hr)) level = D3D_OK;
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE Present(const RECT* s, const RECT* d, HWND w, const RGNDATA* r) override {
+    ++presents;
+    return inner()->Present(s, d, w, r);
+  }
+};
+
+// The frame step of a run whose device is lost: no frame while it is lost or its Reset says
+// it still is, a Reset and frames again once it can be reset, and three Resets that fail in
+// another way end the run as a failed device does: shut down, every reference given back.
+TEST(SceneContent, ALostDeviceWaitsIsResetAndThreeFailedResetsEndTheRun) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  ASSERT_NE(td.device(), nullptr);
+  UnbindAndRelease(td.device(), td.pools());
+  const ULONG before = References(td.device());
+  // The run's own reference, which its Shutdown releases.
+  td.device()->AddRef();
+  LosingDevice device(td.device());
+
+  const std::vector<uint8_t> picture = Fixture("quad.jpg");
+  const std::vector<uint8_t> archive = scenecontent::Pack(scenecontent::Scene(
+      {{"Texture\\ground03.jpg", picture}, {"Texture\\Sun.jpg", picture}, {"Texture\\rock.jpg", picture}}));
+  auto app = SceneOn(&device, SceneSettings{1, 3, 1});
+  app->sceneArchive = {archive.data(), archive.size()};
+  app->presentParams = td.presentParameters();
+  using Format = decltype(app->catalog.selection.format);
+  app->catalog.selection.format = static_cast<Format>(td.format());
+  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+  app->InitDeviceState(&device);
+  ASSERT_EQ(app->CreateSceneObjects(&device), 0);
+  ASSERT_EQ(app->LoadSceneTextures(&device), 0);
+  EXPECT_EQ(app->FrameStep(), S_OK);
+  EXPECT_EQ(device.presents, 1);
+
+  // Lost: no frame, no Reset; then resettable, but the Reset finds it lost again.
+  device.level = D3DERR_DEVICELOST;
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  device.level = D3DERR_DEVICENOTRESET;
+  device.resetFailure = D3DERR_DEVICELOST;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_EQ(device.resets, 4);
+  EXPECT_EQ(device.presents, 1);
+  EXPECT_FALSE(app->shutdownDone) << "a device that is only lost never ends the run";
+  // Back: one Reset, the targets again, frames again.
+  device.resetFailure = D3D_OK;
+  EXPECT_EQ(app->FrameStep(), S_OK);
+  EXPECT_EQ(device.resets, 5);
+  EXPECT_EQ(device.presents, 2);
+  EXPECT_TRUE(app->distortion.Enabled());
+  EXPECT_TRUE(app->fade.Valid());
+
+  // Three Resets in a row that fail otherwise: the third ends the run.
+  device.level = D3DERR_DEVICENOTRESET;
+  device.resetFailure = D3DERR_INVALIDCALL;
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_EQ(app->FrameStep(), S_FALSE);
+  EXPECT_FALSE(app->shutdownDone);
+  EXPECT_NE(app->device, nullptr);
+  EXPECT_EQ(app->FrameStep(), E_FAIL);
+  EXPECT_EQ(device.resets, 8);
+  EXPECT_EQ(device.presents, 2);
+  EXPECT_TRUE(app->shutdownDone);
+  EXPECT_TRUE(app->stopRequested);
+  EXPECT_EQ(app->device, nullptr);
+  EXPECT_EQ(app->deviceReferencesLeft, before) << "only the shared device's own references are left";
+  EXPECT_EQ(References(td.device()), before);
 }
 
 }  // namespace
