@@ -31,8 +31,13 @@ build: native win32 win64
 run: win32
 	@bash tests/harness/run-saver.sh
 
-test: build dist
-	@bash tests/harness/session.sh bash tests/harness/run-all-tests.sh
+# The two Windows presets build side by side once the native one (which makes their tools and
+# assets) is done; the test layers then run side by side too (tests/harness/run-all-tests.sh,
+# which makes the sessions of Xvfb, wineserver and prefix that each layer needs).
+test: native
+	@$(MAKE) --no-print-directory -j 2 win32 win64 JOBS=$(JOBS)
+	@$(MAKE) --no-print-directory dist
+	@bash tests/harness/run-all-tests.sh
 
 gallery: native
 	@bash tools/gallery.sh

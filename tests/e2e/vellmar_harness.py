@@ -67,8 +67,17 @@ class HarnessError(RuntimeError):
     """The harness itself could not do what was asked (missing tool, no display, ...)."""
 
 
+def saver_arch() -> str:
+    """Which of the two savers the tests drive: win32 (the default) or win64, from
+    VELLMAR_E2E_ARCH (CTest's e2e.win64.* entries set it)."""
+    return "win64" if os.environ.get("VELLMAR_E2E_ARCH") == "win64" else "win32"
+
+
 def saver_path() -> Path:
-    return Path(os.environ.get("VELLMAR_SCR", REPO / "build" / "win32" / "Vellmar.scr")).resolve()
+    """The saver: VELLMAR_SCR (VELLMAR_SCR64 for win64), else build/<arch>/Vellmar.scr."""
+    arch = saver_arch()
+    env = os.environ.get("VELLMAR_SCR64" if arch == "win64" else "VELLMAR_SCR")
+    return Path(env or REPO / "build" / arch / "Vellmar.scr").resolve()
 
 
 def hosts_dir() -> Path:
@@ -77,7 +86,15 @@ def hosts_dir() -> Path:
 
 
 def prefix_path() -> Path:
-    return Path(os.environ.get("VELLMAR_WINEPREFIX", REPO / "build" / "wineprefix")).resolve()
+    """The Wine prefix: VELLMAR_WINEPREFIX (else build/wineprefix), or, when
+    VELLMAR_E2E_PREFIX_NAME names one (each CTest entry of the end-to-end tests does), a prefix
+    of that name of its own beside it (<prefix>-e2e/NAME), so that modules run side by side
+    each in their own prefix and wineserver. tests/harness/ensure-prefix.sh makes it."""
+    base = Path(os.environ.get("VELLMAR_WINEPREFIX", REPO / "build" / "wineprefix")).resolve()
+    name = os.environ.get("VELLMAR_E2E_PREFIX_NAME")
+    if name:
+        return base.parent / f"{base.name}-e2e" / name
+    return base
 
 
 def windows_path(p: Path | str) -> str:
@@ -785,8 +802,65 @@ def _reap(marker_value: str, xvfb_pid: int, owns_wineserver: bool, prefix: str) 
     return 0
 
 
+class TimedResult(unittest.TextTestResult):
+    """unittest's verbose result that also prints each test's time, and the time of the class
+    and module fixtures before a class's first test (set-up of the class, of the module, and
+    the end of the class before), which a fixture that runs the saver once for its class
+    spends; keeps them in .times as (seconds, what) pairs."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.times: list[tuple[float, str]] = []
+        self._last = time.monotonic()
+        self._class = None
+        self._started = self._last
+
+    def startTest(self, test):
+        now = time.monotonic()
+        cls = type(test)
+        if cls is not self._class:
+            gap = now - self._last
+            if gap >= 0.5:
+                what = f"{cls.__module__}.{cls.__name__} (fixtures)"
+                self.times.append((gap, what))
+                self.stream.writeln(f"time {gap:7.1f} s  {what}")
+            self._class = cls
+        self._started = now
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self._last = time.monotonic()
+        took = self._last - self._started
+        self.times.append((took, test.id()))
+        self.stream.writeln(f"time {took:7.1f} s  {test.id()}")
+        self.stream.flush()
+
+
+def run_module(name: str) -> int:
+    """Runs the test module name verbosely (as `python3 -m unittest -v name` does), printing
+    each test's time and then the module's slowest; with VELLMAR_TEST_TIMES naming a file,
+    appends each time to it ("seconds<TAB>e2e.<arch>.<test id>") for the run's summary."""
+    suite = unittest.defaultTestLoader.loadTestsFromName(name)
+    runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2, resultclass=TimedResult)
+    result = runner.run(suite)
+    times = sorted(result.times, reverse=True)
+    print(f"slowest of {name} ({saver_arch()}):")
+    for took, what in times[:5]:
+        print(f"  {took:7.1f} s  {what}")
+    sys.stdout.flush()
+    out = os.environ.get("VELLMAR_TEST_TIMES")
+    if out:
+        with open(out, "a", encoding="utf-8") as f:
+            f.write("".join(f"{took:.2f}\te2e.{saver_arch()}.{what}\n" for took, what in times))
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
 if __name__ == "__main__" and len(sys.argv) == 6 and sys.argv[1] == "--reap":
     sys.exit(_reap(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5]))
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "--run":
+    sys.exit(run_module(sys.argv[2]))
 
 
 # Test modules -----------------------------------------------------------------------------
