@@ -837,10 +837,32 @@ class TimedResult(unittest.TextTestResult):
         self.stream.flush()
 
 
+class _Tee:
+    def __init__(self, *streams):
+        self.streams = streams
+
+    def write(self, text):
+        for s in self.streams:
+            s.write(text)
+        return len(text)
+
+    def flush(self):
+        for s in self.streams:
+            s.flush()
+
+
 def run_module(name: str) -> int:
     """Runs the test module name verbosely (as `python3 -m unittest -v name` does), printing
     each test's time and then the module's slowest; with VELLMAR_TEST_TIMES naming a file,
-    appends each time to it ("seconds<TAB>e2e.<arch>.<test id>") for the run's summary."""
+    appends each time to it ("seconds<TAB>e2e.<arch>.<test id>") for the run's summary; with
+    VELLMAR_TEST_LOGS naming a folder, keeps a copy of the output there."""
+    logs = os.environ.get("VELLMAR_TEST_LOGS")
+    if logs:
+        # A copy of what the module prints (CTest shows it only when the module fails), for
+        # the notes of tests that passed.
+        Path(logs).mkdir(parents=True, exist_ok=True)
+        sys.stdout = _Tee(sys.stdout, open(Path(logs) / f"e2e.{saver_arch()}.{name}.log", "w",
+                                           encoding="utf-8"))
     suite = unittest.defaultTestLoader.loadTestsFromName(name)
     runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2, resultclass=TimedResult)
     result = runner.run(suite)

@@ -25,8 +25,17 @@ out="$here/build/test-run"
 rm -rf "$out"
 mkdir -p "$out"
 rm -f build/win32/wine-exit-crashes.tsv build/win64/wine-exit-crashes.tsv
-export VELLMAR_TEST_TIMES="$out/e2e-times.tsv"
+export VELLMAR_TEST_TIMES="$out/e2e-times.tsv" VELLMAR_TEST_LOGS="$out/e2e"
 : > "$VELLMAR_TEST_TIMES"
+
+# Wine's Direct3D runs its command stream in a thread of its own (CSMT), and that thread and the
+# program's wait for each other by spinning. With more Direct3D programs than free processors,
+# as when the layers and modules run side by side, the spinning takes the processors from the
+# work: on one processor the saver needs some 30 s instead of 3 s for its first frame and draws
+# under 2 frames a second instead of 12, and waits for frames run out. With CSMT off the
+# program's thread draws itself, which no test depends on. Benchmarks and soaks keep Wine's
+# default; set WINE_D3D_CONFIG yourself to choose otherwise.
+export WINE_D3D_CONFIG="${WINE_D3D_CONFIG-csmt=0}"
 
 win_jobs=$jobs
 [ "$win_jobs" -gt 8 ] && win_jobs=8   # the desktop has 8 slots

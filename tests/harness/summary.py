@@ -3,11 +3,11 @@
 
 RUN_DIR holds, for each layer NAME, NAME.status ("rc start end"), NAME.xml (CTest's JUnit
 output) and e2e-times.tsv (each end-to-end test's time, "seconds<TAB>name", written by the
-harness). Each CRASH_FILE is a build tree's wine-exit-crashes.tsv, in which cmake/wine-run.sh
+harness) and e2e/*.log (each module's output). Each CRASH_FILE is a build tree's wine-exit-crashes.tsv, in which cmake/wine-run.sh
 records every Windows-side program that died by a signal at exit after GoogleTest had reported
 every test passed ("time<TAB>program<TAB>signal<TAB>cases"); those runs count as passed, so
 their number is printed here to keep them in sight. Prints each layer's wall time and counts,
-the slowest tests of the run, those exit crashes, and last a line "tests: N passed, N failed".
+the slowest tests of the run, the notes the end-to-end tests printed, those exit crashes, and last a line "tests: N passed, N failed".
 """
 
 import collections
@@ -81,6 +81,16 @@ def main(argv):
           "and each module as a whole):")
     for secs, what in timed[:SLOWEST]:
         print(f"  {secs:7.1f} s  {what}")
+
+    # What the end-to-end tests noted while they passed (an unusual state of Wine they met and
+    # went around, say): CTest shows a module's output only when it fails.
+    notes = []
+    for log in sorted((run / "e2e").glob("*.log")):
+        notes += [f"  {log.stem}: {line.strip()}" for line in
+                  log.read_text("utf-8", "replace").splitlines() if line.startswith("note:")]
+    print(f"notes of the end-to-end tests: {len(notes)}")
+    for line in notes:
+        print(line[:600])
 
     crashes = []
     for f in crash_files:
