@@ -202,13 +202,6 @@ def kill_pids(pids: Iterable[int], grace: float = 2.0) -> None:
                 pass
 
 
-def _free_display() -> int:
-    n = 100 + (os.getpid() % 300)
-    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-        n += 1
-    return n
-
-
 def mean_rgb(png: Path | str, x: int, y: int, w: int, h: int) -> tuple[float, float, float]:
     """Mean red, green and blue (0..255) of the rectangle at (x, y) of size w x h."""
     out = subprocess.run(
@@ -457,26 +450,38 @@ class Session:
         subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")], env=env,
                        check=True, timeout=300)
         self.display = os.environ.get("VELLMAR_DISPLAY", "")
-        n = _free_display()
-        for _ in range(5 if not self.display else 0):
-            # Another server may take the number between the check and the start: then this
-            # Xvfb exits and the next number is tried.
+        if not self.display:
+            # Xvfb takes the first free display number itself and writes it to a pipe
+            # (-displayfd): a number chosen here could be taken by another session between the
+            # check and the start, and this session would then talk to that session's server.
+            read_end, write_end = os.pipe()
             self._xvfb = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
-                 "-nolisten", "tcp", "+extension", "GLX"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "+extension", "GLX"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                start_new_session=True)
-            xvfb = self._xvfb
-            up = wait_until(lambda: xvfb.poll() is not None
-                            or os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
-            if up and xvfb.poll() is None:
-                self.display = f":{n}"
-                break
-            if xvfb.poll() is None:
-                xvfb.kill()
-            xvfb.wait(timeout=5)
-            self._xvfb = None
-            n = _free_display() if n != _free_display() else n + 1
+                start_new_session=True, pass_fds=(write_end,))
+            os.close(write_end)
+            number = b""
+            deadline = time.monotonic() + 20
+            os.set_blocking(read_end, False)
+            while time.monotonic() < deadline and not number.endswith(b"\n"):
+                try:
+                    chunk = os.read(read_end, 16)
+                except BlockingIOError:
+                    chunk = None
+                if chunk == b"" or self._xvfb.poll() is not None:
+                    break
+                number += chunk or b""
+                if not chunk:
+                    time.sleep(0.02)
+            os.close(read_end)
+            if number.strip().isdigit() and self._xvfb.poll() is None:
+                self.display = f":{int(number)}"
+            else:
+                if self._xvfb.poll() is None:
+                    self._xvfb.kill()
+                self._xvfb.wait(timeout=5)
+                self._xvfb = None
         if not self.display:
             raise HarnessError("could not start Xvfb on a free display")
         # A persistent server keeps each Wine start at about 0.1 s. When one already runs for

@@ -60,7 +60,9 @@ native() {
 }
 windows_tree() {
   local tree=$1
-  VELLMAR_WINEPREFIX="$base-$tree" tests/harness/session.sh \
+  # Wine's error lines on the programs' output, which CTest shows for a case that fails (a
+  # device that could not be made says why there).
+  WINEDEBUG="${WINEDEBUG:--all,err+all}" VELLMAR_WINEPREFIX="$base-$tree" tests/harness/session.sh \
     ctest --test-dir "build/$tree" --output-on-failure -j "$win_jobs" \
     --resource-spec-file "$here/tests/harness/wine-desktop.json" --output-junit "$out/$tree.xml"
 }
