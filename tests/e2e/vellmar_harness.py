@@ -405,6 +405,14 @@ class SaverRun:
         except subprocess.TimeoutExpired:
             pass
         self._log_file.close()
+        # The wineserver lets go of a desktop whose programs have all ended a moment later; a
+        # program started into a desktop of that name meanwhile is handed the old one, whose X
+        # window has gone with its explorer, and cannot create its window (X error BadWindow,
+        # seen on a loaded machine in the installer test's /s run followed by /c). When no other
+        # run of the session uses the desktop, wait until it is gone.
+        if not any(r is not self and r.desktop == self.desktop and r.pids()
+                   for r in self.session._runs):
+            wait_until(lambda: not self.session.spy(self.desktop, "list").get("ok"), 10, 0.1)
 
 
 class Session:
