@@ -34,9 +34,13 @@ run: win32
 # The two Windows presets build side by side once the native one (which makes their tools and
 # assets) is done; the test layers then run side by side too (tests/harness/run-all-tests.sh,
 # which makes the sessions of Xvfb, wineserver and prefix that each layer needs).
+# (The Windows presets and dist are run here directly rather than through their targets, whose
+# prerequisites would check the native tree again, some seconds each time.)
 test: native
-	@$(MAKE) --no-print-directory -j 2 win32 win64 JOBS=$(JOBS)
-	@$(MAKE) --no-print-directory dist
+	@( $(CMAKE) --preset win32 >/dev/null && $(CMAKE) --build --preset win32 -j $(JOBS) ) & w32=$$!; \
+	  ( $(CMAKE) --preset win64 >/dev/null && $(CMAKE) --build --preset win64 -j $(JOBS) ); w64=$$?; \
+	  wait $$w32 && [ $$w64 = 0 ]
+	@bash scripts/dist.sh
 	@bash tests/harness/run-all-tests.sh
 
 gallery: native
