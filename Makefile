@@ -31,15 +31,17 @@ build: native win32 win64
 run: win32
 	@bash tests/harness/run-saver.sh
 
-# The two Windows presets build side by side once the native one (which makes their tools and
-# assets) is done; the test layers then run side by side too (tests/harness/run-all-tests.sh,
-# which makes the sessions of Xvfb, wineserver and prefix that each layer needs).
-# (The Windows presets and dist are run here directly rather than through their targets, whose
-# prerequisites would check the native tree again, some seconds each time.)
-test: native
-	@( $(CMAKE) --preset win32 >/dev/null && $(CMAKE) --build --preset win32 -j $(JOBS) ) & w32=$$!; \
+# make test builds the native tree's assets first (what the Windows presets embed), then the
+# rest of the native tree and both Windows presets side by side, then dist; the test layers
+# then run side by side too (tests/harness/run-all-tests.sh, which makes the sessions of Xvfb,
+# wineserver and prefix that each layer needs). The presets are built here directly rather
+# than through their targets, whose prerequisites would check the native tree again.
+test: setup
+	@$(CMAKE) --preset native >/dev/null && $(CMAKE) --build --preset native -j $(JOBS) --target vellmar_assets
+	@( $(CMAKE) --build --preset native -j $(JOBS) ) & nat=$$!; \
+	  ( $(CMAKE) --preset win32 >/dev/null && $(CMAKE) --build --preset win32 -j $(JOBS) ) & w32=$$!; \
 	  ( $(CMAKE) --preset win64 >/dev/null && $(CMAKE) --build --preset win64 -j $(JOBS) ); w64=$$?; \
-	  wait $$w32 && [ $$w64 = 0 ]
+	  wait $$w32; r32=$$?; wait $$nat && [ $$r32 = 0 ] && [ $$w64 = 0 ]
 	@bash scripts/dist.sh
 	@bash tests/harness/run-all-tests.sh
 
