@@ -31,8 +31,19 @@ build: native win32 win64
 run: win32
 	@bash tests/harness/run-saver.sh
 
-test: build dist
-	@bash tests/harness/session.sh bash tests/harness/run-all-tests.sh
+# make test builds the native tree's assets first (what the Windows presets embed), then the
+# rest of the native tree and both Windows presets side by side, then dist; the test layers
+# then run side by side too (tests/harness/run-all-tests.sh, which makes the sessions of Xvfb,
+# wineserver and prefix that each layer needs). The presets are built here directly rather
+# than through their targets, whose prerequisites would check the native tree again.
+test: setup
+	@$(CMAKE) --preset native >/dev/null && $(CMAKE) --build --preset native -j $(JOBS) --target vellmar_assets
+	@( $(CMAKE) --build --preset native -j $(JOBS) ) & nat=$$!; \
+	  ( $(CMAKE) --preset win32 >/dev/null && $(CMAKE) --build --preset win32 -j $(JOBS) ) & w32=$$!; \
+	  ( $(CMAKE) --preset win64 >/dev/null && $(CMAKE) --build --preset win64 -j $(JOBS) ); w64=$$?; \
+	  wait $$w32; r32=$$?; wait $$nat && [ $$r32 = 0 ] && [ $$w64 = 0 ]
+	@bash scripts/dist.sh
+	@bash tests/harness/run-all-tests.sh
 
 gallery: native
 	@bash tools/gallery.sh

@@ -43,5 +43,15 @@ function(vellmar_test name)
       list(APPEND _props RESOURCE_GROUPS "desktop:1")
     endif()
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES ${_props})
+  # Under Wine the cases are listed when CTest starts (PRE_TEST), inside the test session with
+  # its persistent wineserver, not after each link: there, dozens of programs started at once in
+  # a new prefix, each with a wineserver of its own coming and going, now and then met a server
+  # that had just ended ("wine: chdir to /tmp/wine-.../server-...: No such file or directory")
+  # and failed the build.
+  if(WIN32)
+    set(_mode PRE_TEST)
+  else()
+    set(_mode POST_BUILD)
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE ${_mode} PROPERTIES ${_props})
 endfunction()

@@ -28,6 +28,16 @@ if [ "${1:-}" = "--tests" ]; then
   esac
   if [ -n "$signal" ] && grep -q '^\[  PASSED  \]' "$log" && ! grep -q '^\[  FAILED  \]' "$log"; then
     echo "wine-run: $signal at exit after every test had passed; counted as passed" >&2
+    # Each such end is recorded in the program's build tree (the folder above it holding
+    # CMakeCache.txt), one line each: time, program, signal, the cases it ran. The test run's
+    # summary counts them, so that they are seen although they pass.
+    dir=$(cd "$(dirname "$1")" 2>/dev/null && pwd || true)
+    while [ -n "$dir" ] && [ "$dir" != / ] && [ ! -f "$dir/CMakeCache.txt" ]; do dir=$(dirname "$dir"); done
+    if [ -n "$dir" ] && [ -f "$dir/CMakeCache.txt" ]; then
+      filter=$(printf '%s\n' "$@" | sed -n 's/^--gtest_filter=//p' | head -n 1)
+      printf '%s\t%s\t%s\t%s\n' "$(date -u +%Y-%m-%dT%H:%M:%SZ)" "$(basename "$1")" "$signal" \
+        "${filter:-all}" >> "$dir/wine-exit-crashes.tsv"
+    fi
     exit 0
   fi
   exit "$rc"

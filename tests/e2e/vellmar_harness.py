@@ -67,8 +67,17 @@ class HarnessError(RuntimeError):
     """The harness itself could not do what was asked (missing tool, no display, ...)."""
 
 
+def saver_arch() -> str:
+    """Which of the two savers the tests drive: win32 (the default) or win64, from
+    VELLMAR_E2E_ARCH (CTest's e2e.win64.* entries set it)."""
+    return "win64" if os.environ.get("VELLMAR_E2E_ARCH") == "win64" else "win32"
+
+
 def saver_path() -> Path:
-    return Path(os.environ.get("VELLMAR_SCR", REPO / "build" / "win32" / "Vellmar.scr")).resolve()
+    """The saver: VELLMAR_SCR (VELLMAR_SCR64 for win64), else build/<arch>/Vellmar.scr."""
+    arch = saver_arch()
+    env = os.environ.get("VELLMAR_SCR64" if arch == "win64" else "VELLMAR_SCR")
+    return Path(env or REPO / "build" / arch / "Vellmar.scr").resolve()
 
 
 def hosts_dir() -> Path:
@@ -77,7 +86,15 @@ def hosts_dir() -> Path:
 
 
 def prefix_path() -> Path:
-    return Path(os.environ.get("VELLMAR_WINEPREFIX", REPO / "build" / "wineprefix")).resolve()
+    """The Wine prefix: VELLMAR_WINEPREFIX (else build/wineprefix), or, when
+    VELLMAR_E2E_PREFIX_NAME names one (each CTest entry of the end-to-end tests does), a prefix
+    of that name of its own beside it (<prefix>-e2e/NAME), so that modules run side by side
+    each in their own prefix and wineserver. tests/harness/ensure-prefix.sh makes it."""
+    base = Path(os.environ.get("VELLMAR_WINEPREFIX", REPO / "build" / "wineprefix")).resolve()
+    name = os.environ.get("VELLMAR_E2E_PREFIX_NAME")
+    if name:
+        return base.parent / f"{base.name}-e2e" / name
+    return base
 
 
 def windows_path(p: Path | str) -> str:
@@ -183,13 +200,6 @@ def kill_pids(pids: Iterable[int], grace: float = 2.0) -> None:
                 os.kill(p, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-
-
-def _free_display() -> int:
-    n = 100 + (os.getpid() % 300)
-    while os.path.exists(f"/tmp/.X{n}-lock") or os.path.exists(f"/tmp/.X11-unix/X{n}"):
-        n += 1
-    return n
 
 
 def mean_rgb(png: Path | str, x: int, y: int, w: int, h: int) -> tuple[float, float, float]:
@@ -395,6 +405,14 @@ class SaverRun:
         except subprocess.TimeoutExpired:
             pass
         self._log_file.close()
+        # The wineserver lets go of a desktop whose programs have all ended a moment later; a
+        # program started into a desktop of that name meanwhile is handed the old one, whose X
+        # window has gone with its explorer, and cannot create its window (X error BadWindow,
+        # seen on a loaded machine in the installer test's /s run followed by /c). When no other
+        # run of the session uses the desktop, wait until it is gone.
+        if not any(r is not self and r.desktop == self.desktop and r.pids()
+                   for r in self.session._runs):
+            wait_until(lambda: not self.session.spy(self.desktop, "list").get("ok"), 10, 0.1)
 
 
 class Session:
@@ -440,26 +458,38 @@ class Session:
         subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")], env=env,
                        check=True, timeout=300)
         self.display = os.environ.get("VELLMAR_DISPLAY", "")
-        n = _free_display()
-        for _ in range(5 if not self.display else 0):
-            # Another server may take the number between the check and the start: then this
-            # Xvfb exits and the next number is tried.
+        if not self.display:
+            # Xvfb takes the first free display number itself and writes it to a pipe
+            # (-displayfd): a number chosen here could be taken by another session between the
+            # check and the start, and this session would then talk to that session's server.
+            read_end, write_end = os.pipe()
             self._xvfb = subprocess.Popen(
-                ["Xvfb", f":{n}", "-screen", "0", f"{self.screen[0]}x{self.screen[1]}x24",
-                 "-nolisten", "tcp", "+extension", "GLX"],
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "+extension", "GLX"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                start_new_session=True)
-            xvfb = self._xvfb
-            up = wait_until(lambda: xvfb.poll() is not None
-                            or os.path.exists(f"/tmp/.X11-unix/X{n}"), 10)
-            if up and xvfb.poll() is None:
-                self.display = f":{n}"
-                break
-            if xvfb.poll() is None:
-                xvfb.kill()
-            xvfb.wait(timeout=5)
-            self._xvfb = None
-            n = _free_display() if n != _free_display() else n + 1
+                start_new_session=True, pass_fds=(write_end,))
+            os.close(write_end)
+            number = b""
+            deadline = time.monotonic() + 20
+            os.set_blocking(read_end, False)
+            while time.monotonic() < deadline and not number.endswith(b"\n"):
+                try:
+                    chunk = os.read(read_end, 16)
+                except BlockingIOError:
+                    chunk = None
+                if chunk == b"" or self._xvfb.poll() is not None:
+                    break
+                number += chunk or b""
+                if not chunk:
+                    time.sleep(0.02)
+            os.close(read_end)
+            if number.strip().isdigit() and self._xvfb.poll() is None:
+                self.display = f":{int(number)}"
+            else:
+                if self._xvfb.poll() is None:
+                    self._xvfb.kill()
+                self._xvfb.wait(timeout=5)
+                self._xvfb = None
         if not self.display:
             raise HarnessError("could not start Xvfb on a free display")
         # A persistent server keeps each Wine start at about 0.1 s. When one already runs for
@@ -785,8 +815,87 @@ def _reap(marker_value: str, xvfb_pid: int, owns_wineserver: bool, prefix: str) 
     return 0
 
 
+class TimedResult(unittest.TextTestResult):
+    """unittest's verbose result that also prints each test's time, and the time of the class
+    and module fixtures before a class's first test (set-up of the class, of the module, and
+    the end of the class before), which a fixture that runs the saver once for its class
+    spends; keeps them in .times as (seconds, what) pairs."""
+
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, **kwargs)
+        self.times: list[tuple[float, str]] = []
+        self._last = time.monotonic()
+        self._class = None
+        self._started = self._last
+
+    def startTest(self, test):
+        now = time.monotonic()
+        cls = type(test)
+        if cls is not self._class:
+            gap = now - self._last
+            if gap >= 0.5:
+                what = f"{cls.__module__}.{cls.__name__} (fixtures)"
+                self.times.append((gap, what))
+                self.stream.writeln(f"time {gap:7.1f} s  {what}")
+            self._class = cls
+        self._started = now
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self._last = time.monotonic()
+        took = self._last - self._started
+        self.times.append((took, test.id()))
+        self.stream.writeln(f"time {took:7.1f} s  {test.id()}")
+        self.stream.flush()
+
+
+class _Tee:
+    def __init__(self, *streams):
+        self.streams = streams
+
+    def write(self, text):
+        for s in self.streams:
+            s.write(text)
+        return len(text)
+
+    def flush(self):
+        for s in self.streams:
+            s.flush()
+
+
+def run_module(name: str) -> int:
+    """Runs the test module name verbosely (as `python3 -m unittest -v name` does), printing
+    each test's time and then the module's slowest; with VELLMAR_TEST_TIMES naming a file,
+    appends each time to it ("seconds<TAB>e2e.<arch>.<test id>") for the run's summary; with
+    VELLMAR_TEST_LOGS naming a folder, keeps a copy of the output there."""
+    logs = os.environ.get("VELLMAR_TEST_LOGS")
+    if logs:
+        # A copy of what the module prints (CTest shows it only when the module fails), for
+        # the notes of tests that passed.
+        Path(logs).mkdir(parents=True, exist_ok=True)
+        sys.stdout = _Tee(sys.stdout, open(Path(logs) / f"e2e.{saver_arch()}.{name}.log", "w",
+                                           encoding="utf-8"))
+    suite = unittest.defaultTestLoader.loadTestsFromName(name)
+    runner = unittest.TextTestRunner(stream=sys.stdout, verbosity=2, resultclass=TimedResult)
+    result = runner.run(suite)
+    times = sorted(result.times, reverse=True)
+    print(f"slowest of {name} ({saver_arch()}):")
+    for took, what in times[:5]:
+        print(f"  {took:7.1f} s  {what}")
+    sys.stdout.flush()
+    out = os.environ.get("VELLMAR_TEST_TIMES")
+    if out:
+        with open(out, "a", encoding="utf-8") as f:
+            f.write("".join(f"{took:.2f}\te2e.{saver_arch()}.{what}\n" for took, what in times))
+    return 0 if result.wasSuccessful() and result.testsRun > 0 else 1
+
+
 if __name__ == "__main__" and len(sys.argv) == 6 and sys.argv[1] == "--reap":
     sys.exit(_reap(sys.argv[2], int(sys.argv[3]), sys.argv[4] == "1", sys.argv[5]))
+
+if __name__ == "__main__" and len(sys.argv) == 3 and sys.argv[1] == "--run":
+    sys.exit(run_module(sys.argv[2]))
 
 
 # Test modules -----------------------------------------------------------------------------

@@ -1,38 +1,88 @@
 #!/usr/bin/env bash
 # Creates the isolated Wine prefix of the test runs once (never ~/.wine) and reuses it.
+#
+# Every prefix is a copy of one template, made once by `wineboot` (build/wineprefix-template,
+# or VELLMAR_WINE_TEMPLATE) and never run in afterwards: the test sessions that run side by
+# side each get a prefix of their own in well under a second instead of a wineboot each. The
+# copy hard-links Wine's program folders of the template (drive_c/windows/system32, syswow64,
+# winsxs: some 1.3 GB of Wine's own DLLs, which nothing of ours writes in place) when it can,
+# and copies everything else, the registry files among them.
+#
 # A prefix made before the 32-bit Wine was installed cannot start i686 programs: such a
-# prefix is recognised by its missing syswow64 folder and made anew.
+# prefix (or template) is recognised by its missing syswow64 folder and made anew.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 prefix="${VELLMAR_WINEPREFIX:-$here/build/wineprefix}"
-stamp="$prefix/.vellmar-ready-2"
-if [ -f "$stamp" ] && [ -d "$prefix/drive_c/windows/syswow64" ]; then
+template="${VELLMAR_WINE_TEMPLATE:-$here/build/wineprefix-template}"
+stamp_name=.vellmar-ready-2
+
+ready() { [ -f "$1/$stamp_name" ] && [ -d "$1/drive_c/windows/syswow64" ]; }
+
+ready "$prefix" && exit 0
+
+# wineboot into $1 (under its lock), with the settings every test prefix has.
+make_fresh() {
+  local p=$1
+  rm -rf "$p"
+  (
+    export WINEPREFIX="$p"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY
+    wine wineboot -i >/dev/null 2>&1 || true
+    wineserver -w || true
+    if [ ! -d "$p/drive_c/windows/syswow64" ]; then
+      echo "ensure-prefix: could not create a 32/64-bit Wine prefix at $p" >&2
+      exit 1
+    fi
+    # No crash dialogs in tests: a crash ends the process and the test sees the exit code.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
+    # Every program of the prefix runs in a 1024 x 768 virtual desktop unless started with its
+    # own (explorer /desktop=...): inside one, Wine offers the usual list of display modes, so
+    # mode enumeration and full-screen mode switches are real.
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >/dev/null 2>&1 || true
+    # Ends the server only once it has written the registry files out.
+    wineserver -w || true
+  ) || exit 1
+  touch "$p/$stamp_name"
+}
+
+mkdir -p "$(dirname "$prefix")" "$(dirname "$template")"
+
+if [ "$(realpath -m "$prefix")" = "$(realpath -m "$template")" ]; then
+  exec 9>"$prefix.lock"
+  flock 9
+  ready "$prefix" || make_fresh "$prefix"
   exit 0
 fi
-lock="$prefix.lock"
-mkdir -p "$(dirname "$prefix")"
-exec 9>"$lock"
+
+# The template first (once, whoever comes first; the others wait for it).
+if ! ready "$template"; then
+  exec 8>"$template.lock"
+  flock 8
+  ready "$template" || make_fresh "$template"
+  exec 8>&-
+fi
+
+exec 9>"$prefix.lock"
 flock 9
-if [ -f "$stamp" ] && [ -d "$prefix/drive_c/windows/syswow64" ]; then
-  exit 0
-fi
-rm -rf "$prefix"
-export WINEPREFIX="$prefix"
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY
-wine wineboot -i >/dev/null 2>&1 || true
-wineserver -w || true
-if [ ! -d "$prefix/drive_c/windows/syswow64" ]; then
-  echo "ensure-prefix: could not create a 32/64-bit Wine prefix at $prefix" >&2
-  exit 1
-fi
-# No crash dialogs in tests: a crash ends the process and the test sees the exit code.
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1 || true
-# Every program of the prefix runs in a 1024 x 768 virtual desktop unless started with its own
-# (explorer /desktop=...): inside one, Wine offers the usual list of display modes, so mode
-# enumeration and full-screen mode switches are real.
-wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1 || true
-wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 1024x768 /f >/dev/null 2>&1 || true
-wineserver -w || true
-touch "$stamp"
+ready "$prefix" && exit 0
+rm -rf "$prefix" "$prefix.new"
+mkdir -p "$prefix.new"
+linked=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+excludes=()
+for d in "${linked[@]}"; do excludes+=(--exclude="./$d"); done
+# Everything but the linked folders as a copy (tar keeps symbolic links, modes and times).
+tar -C "$template" "${excludes[@]}" --exclude="./wineserver" --exclude="./$stamp_name" -cf - . |
+  tar -C "$prefix.new" -xf -
+for d in "${linked[@]}"; do
+  [ -d "$template/$d" ] || continue
+  mkdir -p "$(dirname "$prefix.new/$d")"
+  cp -a --link "$template/$d" "$prefix.new/$d" 2>/dev/null || {
+    rm -rf "${prefix:?}.new/$d"
+    cp -a "$template/$d" "$prefix.new/$d"
+  }
+done
+touch "$prefix.new/$stamp_name"
+mv "$prefix.new" "$prefix"

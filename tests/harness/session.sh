@@ -23,15 +23,25 @@ cleanup() {
 trap cleanup EXIT INT TERM
 
 if [ "${VELLMAR_USE_XVFB:-1}" = 1 ] || [ -z "${DISPLAY:-}" ]; then
-  n=$(( 90 + RANDOM % 400 ))
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp +extension GLX >/dev/null 2>&1 &
+  # Xvfb takes the first free display number itself and says which (-displayfd): a number
+  # chosen here could be taken by another session between the check and the start, and this
+  # session would then talk to that session's server.
+  displayfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp +extension GLX 3>"$displayfile" \
+    >/dev/null 2>&1 &
   xvfb_pid=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 1 100); do
-    [ -e "/tmp/.X11-unix/X$n" ] && break
-    sleep 0.1
+  for _ in $(seq 1 200); do
+    [ -s "$displayfile" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.05
   done
+  n=$(tr -dc '0-9' < "$displayfile")
+  rm -f "$displayfile"
+  if [ -z "$n" ]; then
+    echo "session: Xvfb did not start" >&2
+    exit 1
+  fi
+  export DISPLAY=":$n"
 fi
 
 wineserver -p -f >/dev/null 2>&1 &
