@@ -61,7 +61,8 @@ SAVER_CLASS = "KV D3D SS"
 def measure(s, w, hgt, program=None, args=("/s",), settings=None):
     """Median fps after the first report and the peak memory of one run in a desktop of w x hgt."""
     if settings is not None:
-        s.reg_settings(settings)
+        # Frame rates without the frame-rate limit.
+        s.reg_settings(dict(settings, FrameLimit=0))
     run = s.start_saver(*args, program=program, desktop=f"Bench{w}x{hgt}", size=(w, hgt),
                         env={"WINEDEBUG": "fps"})
     h.wait_until(lambda: [r for r in run.fps() if r > 0], 60, 0.2)
