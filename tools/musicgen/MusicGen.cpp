@@ -191,7 +191,7 @@ void playPhrase(Buses& b, const Region& r, const Phrase& p, double start, uint64
   long frame = 0;
   Svf breath;
   OnePole tone(sound.cutoff);
-  play(b, r, start + first, last - first + 4 * sound.release + 1.0, {0.3f, 0.2f, 0.32f, p.pan},
+  play(b, r, start + first, last - first + 4 * sound.release + 1.0, {0.24f, 0.16f, 0.26f, p.pan},
        [&](double t) {
          t += first;
          while (k + 1 < p.notes.size() && p.notes[k + 1].start <= t) ++k;
@@ -247,7 +247,7 @@ void playKick(Buses& b, const Region& r, const Hit& h, double start) {
 // A brushed shaker: noise through a band-pass, short.
 void playShaker(Buses& b, const Region& r, const Hit& h, double start, uint64_t seed) {
   Svf band;
-  play(b, r, start, 0.3, {0.3f, 0.0f, 0.18f, h.pan}, [&](double t) {
+  play(b, r, start, 0.3, {0.75f, 0.0f, 0.4f, h.pan}, [&](double t) {
     const float n = band.bandPass(noiseAt(static_cast<uint64_t>(t * kRate), seed), 3000, 1.1);
     return n * static_cast<float>(onset(t, 0.04) * std::exp(-t / 0.06) * std::min(1.0, (0.3 - t) / 0.05) * h.level);
   });
@@ -268,7 +268,7 @@ void playDrop(Buses& b, const Region& r, const Hit& h, double start, double rise
 void playCall(Buses& b, const Region& r, const Call& c, double start) {
   double phase = 0;
   OnePole tone(900);
-  play(b, r, start, c.length, {0.12f, 0.15f, 0.8f, c.pan}, [&](double t) {
+  play(b, r, start, c.length, {0.1f, 0.13f, 0.68f, c.pan}, [&](double t) {
     const double x = t / c.length;
     const double pitch = x < 0.4 ? c.from + (c.peak - c.from) * smooth(x / 0.4)
                                  : c.peak + (c.to - c.peak) * smooth((x - 0.4) / 0.6);
@@ -301,7 +301,7 @@ std::vector<float> render(const Score& score, int copies, double from, double to
     for (const Hit& h : score.plucks) playPluck(b, r, h, h.start + shift);
     for (const Hit& h : score.kicks) playKick(b, r, h, h.start + shift);
     for (const Hit& h : score.shakers) playShaker(b, r, h, h.start + shift, seed++);
-    for (const Hit& h : score.drops) playDrop(b, r, h, h.start + shift, 6.0, 0.01, 0.03, {0.35f, 0.3f, 0.45f, h.pan});
+    for (const Hit& h : score.drops) playDrop(b, r, h, h.start + shift, 6.0, 0.01, 0.03, {0.5f, 0.42f, 0.6f, h.pan});
     for (const Hit& h : score.bubbles) playDrop(b, r, h, h.start + shift, 9.0, 0.008, 0.02, {0.12f, 0.05f, 0.25f, h.pan});
     for (const Call& e : score.calls) playCall(b, r, e, e.start + shift);
   }
