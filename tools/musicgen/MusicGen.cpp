@@ -32,7 +32,7 @@ namespace {
 using namespace musicgen;
 
 constexpr double kIntroSeconds = 24.0;
-constexpr float kQuality = 0.1f;       // the loop
+constexpr float kQuality = 0.15f;      // the loop
 constexpr float kIntroQuality = 0.5f;  // the opening (see the hand-over in main)
 constexpr double kPeak = 0.70;  // -3.1 dBFS before encoding, leaving room for the codec
 constexpr size_t kStartsTried = 24;  // loop starts tried for the hand-over, at most
