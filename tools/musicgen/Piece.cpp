@@ -94,7 +94,8 @@ std::vector<int> chordTones(double t, int lo, int hi) {
   return std::vector<int>(tones.begin(), tones.end());
 }
 
-// 0 before `from`, rising to 1 over `in` seconds, falling to 0 over `out` seconds before `to`.
+// 0 outside [from, to); inside, from 0.15 up to 1 over `in` seconds, and down again to 0.15
+// over the last `out` seconds.
 double ramp(double t, double from, double to, double in, double out) {
   if (t < from || t >= to) return 0;
   return std::min({1.0, (t - from) / in + 0.15, (to - t) / out + 0.15});

@@ -104,49 +104,45 @@ inline void fft(std::vector<std::complex<double>>& a) {
 }
 
 // What each quarter of a second of the track sounds like, heard over the second around it (so
-// that a copy of a stretch that starts between two frames still matches it): its chroma (the energy
-// of each of the 12 pitch classes from 110 Hz to 4 kHz, as shares) and its level in 8
+// that a copy of a stretch that starts between two frames still matches it): its chroma (the
+// energy of each of the 12 pitch classes from 110 Hz to 4 kHz, as shares) and its level in 8
 // octave-wide bands from 40 Hz up. Each feature is then standardised over the whole track, so
 // that what every frame shares (the key, the overall balance) counts for nothing and what sets
 // a frame apart counts.
 constexpr double kFingerprintFrame = 0.25;  // seconds
 inline std::vector<std::vector<double>> fingerprints(const std::vector<int16_t>& pcm) {
   constexpr size_t kFft = 8192;
-  const long kQuarter = std::lround(kFingerprintFrame * kRate);  // a spectrum each; a frame of the 4 around it
-  const long frames = static_cast<long>(pcm.size() / 2);
-  const long quarters = frames / kQuarter, count = quarters;
-  std::vector<std::vector<double>> power(quarters, std::vector<double>(kFft / 2));
+  static const double kBands[9] = {40, 100, 200, 400, 800, 1600, 3200, 6400, 16000};
+  const long hop = std::lround(kFingerprintFrame * kRate), frames = static_cast<long>(pcm.size() / 2);
+  const long count = frames / hop;
+  // The energies of each quarter: 12 pitch classes, their sum, 8 bands.
+  std::vector<std::vector<double>> energy(count, std::vector<double>(21, 0.0));
   std::vector<std::complex<double>> a(kFft);
-  for (long q = 0; q < quarters; ++q) {
-    const long centre = q * kQuarter + kQuarter / 2;
+  for (long q = 0; q < count; ++q) {
+    const long centre = q * hop + hop / 2;
     for (size_t i = 0; i < kFft; ++i) {
       const long f = ((centre - static_cast<long>(kFft / 2) + static_cast<long>(i)) % frames + frames) % frames;
-      const double w = 0.5 - 0.5 * std::cos(2 * kPi * i / kFft);
-      a[i] = w * (pcm[2 * f] + pcm[2 * f + 1]) / 65536.0;
+      a[i] = (0.5 - 0.5 * std::cos(2 * kPi * i / kFft)) * (pcm[2 * f] + pcm[2 * f + 1]) / 65536.0;
     }
     fft(a);
-    for (size_t i = 0; i < kFft / 2; ++i) power[q][i] = std::norm(a[i]);
+    std::vector<double>& e = energy[q];
+    for (size_t i = 1; i < kFft / 2; ++i) {
+      const double hz = i * kRate / kFft, p = std::norm(a[i]);
+      if (hz >= 110 && hz <= 4000) {
+        e[static_cast<int>(std::lround(12 * std::log2(hz / 440.0) + 69)) % 12] += p;
+        e[12] += p;
+      }
+      for (int b = 0; b < 8; ++b)
+        if (hz >= kBands[b] && hz < kBands[b + 1]) e[13 + b] += p;
+    }
   }
-  static const double kBands[9] = {40, 100, 200, 400, 800, 1600, 3200, 6400, 16000};
   std::vector<std::vector<double>> out(count, std::vector<double>(20, 0.0));
   for (long k = 0; k < count; ++k) {
-    std::vector<double>& v = out[k];
-    double chroma = 0;
-    for (long q = k - 2; q <= k + 1; ++q) {
-      const std::vector<double>& p = power[(q + quarters) % quarters];
-      for (size_t i = 1; i < kFft / 2; ++i) {
-        const double hz = i * kRate / kFft;
-        if (hz >= 110 && hz <= 4000) {
-          const int pc = static_cast<int>(std::lround(12 * std::log2(hz / 440.0) + 69)) % 12;
-          v[pc] += p[i];
-          chroma += p[i];
-        }
-        for (int b = 0; b < 8; ++b)
-          if (hz >= kBands[b] && hz < kBands[b + 1]) v[12 + b] += p[i];
-      }
-    }
-    for (int c = 0; c < 12; ++c) v[c] = std::sqrt(v[c] / std::max(chroma, 1e-30));
-    for (int b = 0; b < 8; ++b) v[12 + b] = 10 * std::log10(v[12 + b] + 1e-12);
+    std::vector<double> e(21, 0.0);
+    for (long q = k - 2; q <= k + 1; ++q)
+      for (int d = 0; d < 21; ++d) e[d] += energy[(q + count) % count][d];
+    for (int c = 0; c < 12; ++c) out[k][c] = std::sqrt(e[c] / std::max(e[12], 1e-30));
+    for (int b = 0; b < 8; ++b) out[k][12 + b] = 10 * std::log10(e[13 + b] + 1e-12);
   }
   for (size_t d = 0; d < 20 && count > 1; ++d) {
     double mean = 0, var = 0;
