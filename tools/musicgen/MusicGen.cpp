@@ -1,13 +1,16 @@
 // The saver's two music tracks, synthesised and encoded to Ogg Vorbis:
-//   music455.ogg  the opening, 21 s, played once
-//   music456.ogg  the loop, 160 s, whose end joins its start
-// Slow pads of soft chords under a low-pass "underwater" filter, sparse bell notes, noise
-// swells like distant surf, and a long reverb. Deterministic (fixed seeds).
+//   music455.ogg  the opening, 24 s, played once
+//   music456.ogg  the loop, 320 s in five sections (see Piece.cpp), whose end joins its start
+// Pads of soft chords through a moving low-pass, a melodic voice, bells, a plucked pulse and
+// soft percussion in some sections, whale calls, bubbles and noise swells like distant surf,
+// through a ping-pong echo and a long reverb. Deterministic (fixed seeds).
 //
 // The loop is seamless by construction: every event repeats with the loop's period, every
-// modulation completes whole cycles in it, and the noise is a function of the time within the
-// period. Two periods are rendered through the reverb and the second is kept, so the tails
-// that cross the seam are there at both ends.
+// curve of the mix is periodic, and the noise is a function of the time within the period.
+// The period is rendered after 30 s of pre-roll (the end of the period before it) through the
+// echo and the reverb, so the tails that cross the seam are there at both ends. It stays
+// seamless once encoded too: the stream is a slice of one period out of a longer run of the
+// encoder (see LoopEncoding), and the opening turns into the loop as it will be decoded.
 //
 // Usage: musicgen OUTDIR [--wav]   (--wav also writes the tracks as 16-bit WAV files)
 #include <algorithm>
@@ -15,200 +18,68 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "tools/musicgen/Piece.h"
+#include "tools/musicgen/Synth.h"
 #include "tools/musicgen/VorbisWriter.h"
 
 namespace {
 
-constexpr double kRate = 44100.0;
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kLoopSeconds = 160.0;
-constexpr double kIntroSeconds = 21.0;
-constexpr float kQuality = 0.2f;
+using namespace musicgen;
+
+constexpr double kIntroSeconds = 24.0;
+constexpr float kQuality = 0.15f;      // the loop
+constexpr float kIntroQuality = 0.5f;  // the opening (see the hand-over in main)
 constexpr double kPeak = 0.70;  // -3.1 dBFS before encoding, leaving room for the codec
+constexpr size_t kStartsTried = 24;  // loop starts tried for the hand-over, at most
+constexpr double kCleanJoin = 0.8;    // a join's step at most this share of the music's steps
 
-double midiHz(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
-
-// A soft periodic wave: a few harmonics falling off as 1/n^2, in a table.
-struct WaveTable {
-  static constexpr int kSize = 4096;
-  std::vector<float> table;
-  WaveTable() : table(kSize + 1) {
-    for (int i = 0; i <= kSize; ++i) {
-      const double x = 2.0 * kPi * i / kSize;
-      double v = 0;
-      for (int h = 1; h <= 7; ++h) v += std::sin(h * x) / (h * h);
-      table[i] = static_cast<float>(v * 0.7);
-    }
-  }
-  float at(double phase) const {  // phase in cycles
-    double p = phase - std::floor(phase);
-    const double pos = p * kSize;
-    const int i = static_cast<int>(pos);
-    const double f = pos - i;
-    return static_cast<float>(table[i] + (table[i + 1] - table[i]) * f);
-  }
+// The frames being rendered, [first, total) in absolute frames; the loop's period in frames.
+struct Region {
+  long first = 0, total = 0;
+  long periodFrames = 0;
+  long frames() const { return total - first; }
 };
 
-struct SineTable {
-  static constexpr int kSize = 8192;
-  std::vector<float> table;
-  SineTable() : table(kSize + 1) {
-    for (int i = 0; i <= kSize; ++i) table[i] = static_cast<float>(std::sin(2.0 * kPi * i / kSize));
-  }
-  float at(double phase) const {
-    double p = phase - std::floor(phase);
-    const double pos = p * kSize;
-    const int i = static_cast<int>(pos);
-    const double f = pos - i;
-    return static_cast<float>(table[i] + (table[i + 1] - table[i]) * f);
-  }
+// Where the voices are mixed before the echo, the reverb and the master. The pads have a bus
+// of their own for their moving low-pass; the echo and the reverb are fed in mono.
+struct Buses {
+  std::vector<float> padL, padR, dryL, dryR, echo, reverb;
+  explicit Buses(long n) : padL(n), padR(n), dryL(n), dryR(n), echo(n), reverb(n) {}
 };
 
-const WaveTable& wave() {
-  static WaveTable w;
-  return w;
-}
-const SineTable& sine() {
-  static SineTable s;
-  return s;
-}
-
-// A chord held by soft pad voices.
-struct PadEvent {
-  double start = 0, length = 0;  // seconds
-  std::vector<int> notes;
-  double level = 1;
-  // Frequency and stereo gains of each note.
-  std::vector<double> hz;
-  std::vector<float> gainL, gainR;
-};
-
-PadEvent pad(double start, double length, const std::vector<int>& notes, double level) {
-  PadEvent e;
-  e.start = start;
-  e.length = length;
-  e.notes = notes;
-  e.level = level;
-  for (size_t i = 0; i < notes.size(); ++i) {
-    e.hz.push_back(midiHz(notes[i]));
-    const double pan = 0.2 + 0.6 * ((i * 37) % 5) / 4.0;
-    e.gainL.push_back(static_cast<float>(std::sqrt(1 - pan)));
-    e.gainR.push_back(static_cast<float>(std::sqrt(pan)));
-  }
-  return e;
-}
-
-// A bell-like note: two-operator FM with an inharmonic ratio and an exponential decay.
-struct BellEvent {
-  double start;
-  int note;
-  double level;
+// How much of a voice goes straight out, into the echo and into the reverb, and where.
+struct Sends {
+  float dry, echo, reverb;
   double pan;  // 0 left .. 1 right
 };
 
-uint64_t mixBits(uint64_t x) {
-  x += 0x9E3779B97F4A7C15ull;
-  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
-  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
-  return x ^ (x >> 31);
+// Plays one event of `length` seconds from `start`: voice(t) is its sample at t seconds into
+// it, called frame by frame from the event's start on (so a voice may keep state, such as a
+// filter's, even where the region begins later).
+template <class Voice>
+void play(Buses& b, const Region& r, double start, double length, const Sends& s, Voice&& voice) {
+  const long a = static_cast<long>(std::ceil(start * kRate));
+  const long e = std::min(r.total, static_cast<long>(std::ceil((start + length) * kRate)));
+  if (e <= r.first || a >= r.total) return;
+  const float gl = static_cast<float>(std::sqrt(1 - s.pan)), gr = static_cast<float>(std::sqrt(s.pan));
+  for (long n = a; n < e; ++n) {
+    const float v = voice(n / kRate - start);
+    if (n < r.first) continue;
+    const long i = n - r.first;
+    b.dryL[i] += v * s.dry * gl;
+    b.dryR[i] += v * s.dry * gr;
+    b.echo[i] += v * s.echo;
+    b.reverb[i] += v * s.reverb;
+  }
 }
 
-// White noise in [-1, 1] as a function of the sample index and a seed.
-float noiseAt(uint64_t index, uint64_t seed) {
-  return static_cast<float>((mixBits(index * 2654435761ull + seed) >> 11) * (2.0 / 9007199254740992.0) - 1.0);
-}
-
-struct Rng {
-  uint64_t s;
-  explicit Rng(uint64_t seed) : s(seed) {}
-  double next() {  // [0, 1)
-    s = mixBits(s);
-    return (s >> 11) * (1.0 / 9007199254740992.0);
-  }
-};
-
-// Freeverb-style reverb: parallel damped combs into series all-passes, per channel.
-class Reverb {
- public:
-  Reverb(double feedback, double damping) : feedback_(feedback), damping_(damping) {
-    static const int kCombs[8] = {1557, 1617, 1491, 1422, 1277, 1356, 1188, 1116};
-    static const int kPasses[4] = {225, 556, 441, 341};
-    for (int c = 0; c < 2; ++c) {
-      const int spread = c == 0 ? 0 : 37;
-      for (int i = 0; i < 8; ++i) combs_[c][i].init(static_cast<int>((kCombs[i] + spread) * 1.6));
-      for (int i = 0; i < 4; ++i) passes_[c][i].init(kPasses[i] + spread);
-    }
-  }
-  void process(float in, float& outL, float& outR) {
-    float out[2];
-    for (int c = 0; c < 2; ++c) {
-      float acc = 0;
-      for (auto& comb : combs_[c]) acc += comb.run(in, static_cast<float>(feedback_), static_cast<float>(damping_));
-      for (auto& pass : passes_[c]) acc = pass.run(acc);
-      out[c] = acc;
-    }
-    outL = out[0];
-    outR = out[1];
-  }
-
- private:
-  struct Comb {
-    std::vector<float> buf;
-    size_t i = 0;
-    float store = 0;
-    void init(int n) { buf.assign(n, 0.0f); }
-    float run(float in, float fb, float damp) {
-      const float y = buf[i];
-      store = y * (1 - damp) + store * damp;
-      buf[i] = in + store * fb;
-      if (++i == buf.size()) i = 0;
-      return y;
-    }
-  };
-  struct AllPass {
-    std::vector<float> buf;
-    size_t i = 0;
-    void init(int n) { buf.assign(n, 0.0f); }
-    float run(float in) {
-      const float b = buf[i];
-      const float y = b - in;
-      buf[i] = in + b * 0.5f;
-      if (++i == buf.size()) i = 0;
-      return y;
-    }
-  };
-  double feedback_, damping_;
-  Comb combs_[2][8];
-  AllPass passes_[2][4];
-};
-
-// One-pole low-pass.
-struct LowPass {
-  double a = 0, y = 0;
-  explicit LowPass(double hz) { a = 1.0 - std::exp(-2.0 * kPi * hz / kRate); }
-  float run(float x) {
-    y += a * (x - y);
-    return static_cast<float>(y);
-  }
-};
-
-// State-variable filter (low-pass output) whose cutoff moves sample by sample.
-struct Svf {
-  double low = 0, band = 0;
-  float run(float x, double hz, double q) {
-    const double f = 2.0 * sine().at(0.5 * hz / kRate);
-    low += f * band;
-    const double high = x - low - q * band;
-    band += f * high;
-    return static_cast<float>(low);
-  }
-};
-
-// Smooth attack / release envelope over [0, length].
-double padEnvelope(double t, double length, double attack, double release) {
+// Raised-cosine attack and release over [0, length].
+double envelope(double t, double length, double attack, double release) {
   if (t <= 0 || t >= length) return 0;
   double e = 1;
   if (t < attack) e = 0.5 - 0.5 * std::cos(kPi * t / attack);
@@ -216,156 +87,320 @@ double padEnvelope(double t, double length, double attack, double release) {
   return e;
 }
 
-struct Score {
-  double period = 0;  // 0: no repetition
-  std::vector<PadEvent> pads;
-  std::vector<BellEvent> bells;
+// A rise from 0 to 1 over `seconds`, without a corner: the codec hears no sudden onset in it
+// and keeps its long blocks (see LoopEncoding).
+double onset(double t, double seconds) { return t >= seconds ? 1.0 : 0.5 - 0.5 * std::cos(kPi * t / seconds); }
+
+double smooth(double x) {
+  x = std::clamp(x, 0.0, 1.0);
+  return x * x * (3 - 2 * x);
+}
+
+float sine(double phase) { return sineWave().at(phase); }
+
+// The mix's curves sampled every kControl frames over the region.
+constexpr long kControl = 64;
+struct Controls {
+  std::vector<float> cutoff, brightness, surf, master;
+  Controls(const Score& s, const Region& r) {
+    for (long n = r.first; n < r.total + kControl; n += kControl) {
+      const double t = n / kRate;
+      cutoff.push_back(static_cast<float>(s.padCutoff.at(t)));
+      brightness.push_back(static_cast<float>(s.padBrightness.at(t)));
+      surf.push_back(static_cast<float>(s.surf.at(t)));
+      master.push_back(static_cast<float>(s.master.at(t)));
+    }
+  }
 };
 
-struct Voices {
-  double surfLevel = 1;
-  double surfPeriod = 11.428571428571429;  // 14 swells in the loop
-  double surfCutoffPeriod = 26.666666666666668;  // 6 cycles in the loop
+void playChord(Buses& b, const Region& r, const Controls& c, const Chord& e, double start) {
+  const long a = std::max(r.first, static_cast<long>(std::ceil(start * kRate)));
+  const long end = std::min(r.total, static_cast<long>(std::ceil((start + e.length) * kRate)));
+  if (end <= a) return;
+  static const double kDetune[3] = {-0.0042, 0.0, 0.0047};
+  const size_t count = e.notes.size();
+  std::vector<double> hz(count);
+  std::vector<float> gl(count), gr(count);
+  for (size_t i = 0; i < count; ++i) {
+    hz[i] = midiHz(e.notes[i]);
+    const double pan = 0.2 + 0.6 * ((i * 37) % 5) / 4.0;
+    gl[i] = static_cast<float>(std::sqrt(1 - pan));
+    gr[i] = static_cast<float>(std::sqrt(pan));
+  }
+  const WaveTable &soft = softWave(), &bright = brightWave();
+  for (long n = a; n < end; ++n) {
+    const double t = n / kRate - start;
+    const double env = envelope(t, e.length, 4.5, 6.0) * e.level;
+    const float open = c.brightness[(n - r.first) / kControl];
+    float l = 0, rr = 0;
+    for (size_t i = 0; i < count; ++i) {
+      // Each voice breathes and opens on its own slow cycle, whole cycles over the event.
+      const double x = t / e.length;
+      const double breathe = 0.8 + 0.2 * sine(x * (2 + i % 3) + i * 0.16);
+      const float mix = std::clamp(open + 0.15f * sine(x * (1 + i % 2) + i * 0.29 + 0.5), 0.0f, 1.0f);
+      float v = 0;
+      for (double d : kDetune) {
+        const double phase = hz[i] * (1 + d) * t + d * 31.0;
+        const float s = soft.at(phase);
+        v += s + (bright.at(phase) - s) * mix;
+      }
+      const float s = static_cast<float>(v * env * breathe / 3.0);
+      l += s * gl[i];
+      rr += s * gr[i];
+    }
+    if (e.sub) {
+      const float sub = static_cast<float>(sine(hz[0] * 0.5 * t) * env * 0.55);
+      l += sub;
+      rr += sub;
+    }
+    b.padL[n - r.first] += l;
+    b.padR[n - r.first] += rr;
+  }
+}
+
+struct LeadSound {
+  double attack, release;  // seconds to reach about 2/3 of the way
+  double h2, h3, h4;       // overtones
+  double breath;           // band-passed noise that follows the tone
+  double vibrato, vibratoHz;  // depth in semitones, rate
+  double cutoff;           // a one-pole low-pass, Hz
 };
 
-// Renders [from, to) seconds of the score (events repeated at its period, copies 0..copies-1)
-// through filters and reverb into interleaved stereo, keeping only [keepFrom, to). Events are
-// evaluated from their own start, so a later `from` only leaves out the filters' and the
-// reverb's memory of what came before it.
-std::vector<float> render(const Score& score, int copies, double from, double to, double keepFrom,
-                          const Voices& voices, double (*master)(double)) {
-  const size_t total = static_cast<size_t>(std::llround(to * kRate));
-  const size_t first = static_cast<size_t>(std::llround(from * kRate));
-  const size_t keepStart = static_cast<size_t>(std::llround(keepFrom * kRate));
-  const size_t periodFrames = score.period > 0 ? static_cast<size_t>(std::llround(score.period * kRate)) : 0;
-  std::vector<float> out((total - keepStart) * 2);
+LeadSound leadSound(Timbre t) {
+  switch (t) {
+    case Timbre::Glass: return {0.10, 0.45, 0.18, 0.06, 0.0, 0.35, 0.13, 4.8, 3200};
+    case Timbre::Low: return {0.25, 0.70, 0.40, 0.22, 0.08, 0.10, 0.08, 4.0, 1400};
+    case Timbre::Bright: return {0.06, 0.40, 0.30, 0.14, 0.06, 0.20, 0.14, 5.0, 4200};
+    case Timbre::Pure: return {0.30, 0.80, 0.06, 0.0, 0.0, 0.15, 0.09, 4.4, 2500};
+  }
+  return {};
+}
 
-  struct ActivePad {
-    const PadEvent* e;
-    double start;
-  };
-  struct ActiveBell {
-    const BellEvent* e;
-    double start;
-  };
-  std::vector<ActivePad> pads;
-  std::vector<ActiveBell> bells;
+// The melodic voice: one oscillator through a phrase, gliding from note to note, its level
+// following the notes with a breath's attack and release, vibrato growing on held notes.
+void playPhrase(Buses& b, const Region& r, const Phrase& p, double start, uint64_t seed) {
+  const LeadSound sound = leadSound(p.timbre);
+  const double first = p.notes.front().start;
+  const double last = p.notes.back().start + p.notes.back().length;
+  const double attack = 1 - std::exp(-1 / (sound.attack * kRate));
+  const double release = 1 - std::exp(-1 / (sound.release * kRate));
+  const double glide = 1 - std::exp(-1 / (0.06 * kRate));
+  const double norm = 1.0 / (1 + sound.h2 + sound.h3 + sound.h4);
+  size_t k = 0;
+  double amp = 0, pitch = p.notes.front().note, phase = 0;
+  long frame = 0;
+  Svf breath;
+  OnePole tone(sound.cutoff);
+  play(b, r, start + first, last - first + 4 * sound.release + 1.0, {0.24f, 0.16f, 0.26f, p.pan},
+       [&](double t) {
+         t += first;
+         while (k + 1 < p.notes.size() && p.notes[k + 1].start <= t) ++k;
+         const LeadNote& note = p.notes[k];
+         const bool on = t >= note.start && t < note.start + note.length;
+         const double target = on ? note.velocity : 0.0;
+         amp += (target - amp) * (target > amp ? attack : release);
+         pitch += (note.note - pitch) * glide;
+         const double held = smooth((t - note.start - 0.3) / 0.6);
+         const double hz = midiHz(pitch + sound.vibrato * held * std::sin(2 * kPi * sound.vibratoHz * t));
+         phase += hz / kRate;
+         phase -= std::floor(phase);
+         double v = sine(phase) + sound.h2 * sine(2 * phase) + sound.h3 * sine(3 * phase) +
+                    sound.h4 * sine(4 * phase);
+         v *= norm;
+         const float air = breath.bandPass(noiseAt(static_cast<uint64_t>(frame++), seed), std::min(2 * hz, 5000.0), 1.0);
+         return tone.run(static_cast<float>(amp * (v + sound.breath * air))) * static_cast<float>(p.level);
+       });
+}
+
+void playBell(Buses& b, const Region& r, const Hit& h, double start) {
+  const double hz = midiHz(h.value);
+  const double length = std::min(12.0, 4 * h.decay + 1.0);
+  play(b, r, start, length, {0.2f, 0.15f, 0.36f, h.pan}, [&](double t) {
+    const double decay = std::exp(-t / h.decay);
+    const double attack = onset(t, 0.015);
+    const double fade = std::min(1.0, (length - t) / 1.0);
+    const double mod = sine(hz * 1.41 * t) * h.index * std::exp(-t / (0.4 * h.decay));
+    return static_cast<float>(sine(hz * t + mod / (2 * kPi)) * decay * attack * fade * h.level);
+  });
+}
+
+// A muted, kalimba-like pluck, struck softly.
+void playPluck(Buses& b, const Region& r, const Hit& h, double start) {
+  const double hz = midiHz(h.value);
+  play(b, r, start, 3.0, {0.38f, 0.36f, 0.24f, h.pan}, [&](double t) {
+    const double fade = std::min(1.0, (3.0 - t) / 0.5);
+    const double body = sine(hz * t) * std::exp(-t / 0.55) + 0.08 * sine(2 * hz * t) * std::exp(-t / 0.25) +
+                        0.2 * sine(3.9 * hz * t) * std::exp(-t / 0.07);
+    return static_cast<float>(body * onset(t, 0.012) * fade * h.level);
+  });
+}
+
+// A soft, low kick: a sine falling from 95 Hz to 50 Hz.
+void playKick(Buses& b, const Region& r, const Hit& h, double start) {
+  play(b, r, start, 1.5, {1.0f, 0.0f, 0.06f, h.pan}, [&](double t) {
+    const double phase = 50 * t + 45 * 0.045 * (1 - std::exp(-t / 0.045));
+    const double v = sine(phase) + 0.35 * sine(2 * phase);
+    return static_cast<float>(v * std::exp(-t / 0.32) * onset(t, 0.01) * std::min(1.0, (1.5 - t) / 0.2) * h.level);
+  });
+}
+
+// A brushed shaker: noise through a band-pass, short.
+void playShaker(Buses& b, const Region& r, const Hit& h, double start, uint64_t seed) {
+  Svf band;
+  play(b, r, start, 0.3, {0.75f, 0.0f, 0.4f, h.pan}, [&](double t) {
+    const float n = band.bandPass(noiseAt(static_cast<uint64_t>(t * kRate), seed), 3000, 1.1);
+    return n * static_cast<float>(onset(t, 0.04) * std::exp(-t / 0.06) * std::min(1.0, (0.3 - t) / 0.05) * h.level);
+  });
+}
+
+// A water drop or a bubble: a short sine whose pitch rises as it dies away.
+void playDrop(Buses& b, const Region& r, const Hit& h, double start, double rise, double attack, double decay,
+              const Sends& s) {
+  const double length = decay * 7;
+  play(b, r, start, length, s, [&](double t) {
+    const double phase = h.value * (t + 0.5 * rise * t * t);
+    return static_cast<float>(sine(phase) * std::exp(-t / decay) * onset(t, attack) *
+                              std::min(1.0, (length - t) / decay) * h.level);
+  });
+}
+
+// A distant whale-like call.
+void playCall(Buses& b, const Region& r, const Call& c, double start) {
+  double phase = 0;
+  OnePole tone(900);
+  play(b, r, start, c.length, {0.1f, 0.13f, 0.68f, c.pan}, [&](double t) {
+    const double x = t / c.length;
+    const double pitch = x < 0.4 ? c.from + (c.peak - c.from) * smooth(x / 0.4)
+                                 : c.peak + (c.to - c.peak) * smooth((x - 0.4) / 0.6);
+    phase += midiHz(pitch + 0.05 * std::sin(2 * kPi * 3.0 * t)) / kRate;
+    phase -= std::floor(phase);
+    const double v = sine(phase) + 0.45 * sine(2 * phase) + 0.2 * sine(3 * phase);
+    const double env = envelope(t, c.length, 1.2, 1.8) * (0.85 + 0.15 * std::sin(2 * kPi * 0.7 * t));
+    return tone.run(static_cast<float>(v * env * c.level / 1.65));
+  });
+}
+
+// Renders [from, to) seconds of the score (events repeated at its period, copies
+// 0..copies-1) into interleaved stereo, keeping [keepFrom, to). A later `from` only leaves
+// out the echo's, the reverb's and the filters' memory of what came before it.
+std::vector<float> render(const Score& score, int copies, double from, double to, double keepFrom) {
+  Region r;
+  r.first = std::lround(from * kRate);
+  r.total = std::lround(to * kRate);
+  r.periodFrames = std::lround(score.period * kRate);
+  const long keep = std::lround(keepFrom * kRate);
+  Buses b(r.frames());
+  const Controls c(score, r);
+
   for (int k = 0; k < copies; ++k) {
     const double shift = k * score.period;
-    for (const PadEvent& e : score.pads) pads.push_back({&e, e.start + shift});
-    for (const BellEvent& e : score.bells) bells.push_back({&e, e.start + shift});
+    for (const Chord& e : score.chords) playChord(b, r, c, e, e.start + shift);
+    uint64_t seed = 1;
+    for (const Phrase& p : score.phrases) playPhrase(b, r, p, shift, seed++);
+    for (const Hit& h : score.bells) playBell(b, r, h, h.start + shift);
+    for (const Hit& h : score.plucks) playPluck(b, r, h, h.start + shift);
+    for (const Hit& h : score.kicks) playKick(b, r, h, h.start + shift);
+    for (const Hit& h : score.shakers) playShaker(b, r, h, h.start + shift, seed++);
+    for (const Hit& h : score.drops) playDrop(b, r, h, h.start + shift, 6.0, 0.01, 0.03, {0.5f, 0.42f, 0.6f, h.pan});
+    for (const Hit& h : score.bubbles) playDrop(b, r, h, h.start + shift, 9.0, 0.008, 0.02, {0.12f, 0.05f, 0.25f, h.pan});
+    for (const Call& e : score.calls) playCall(b, r, e, e.start + shift);
   }
-  // In start order, so each sample looks only at the events that can sound.
-  std::sort(pads.begin(), pads.end(), [](const ActivePad& a, const ActivePad& b) { return a.start < b.start; });
-  std::sort(bells.begin(), bells.end(), [](const ActiveBell& a, const ActiveBell& b) { return a.start < b.start; });
-  double longestPad = 0;
-  for (const PadEvent& e : score.pads) longestPad = std::max(longestPad, e.length);
-  size_t firstPad = 0, firstBell = 0;
 
-  Reverb reverb(0.86, 0.45);
-  LowPass padL(850), padR(850), toneL(2400), toneR(2400);
-  Svf surfL, surfR;
-  const double detune[3] = {-0.0042, 0.0, 0.0047};
-  const double bellLength = 9.0;
-
-  for (size_t n = first; n < total; ++n) {
-    const double t = n / kRate;
-    // Time within the period: modulations and noise repeat with it.
-    const size_t inPeriod = periodFrames ? n % periodFrames : n;
+  Reverb reverb(0.86, 0.45, 1.6);
+  PingPong echo(0.75, 0.42, 2200);
+  Svf padL, padR, surfL, surfR;
+  OnePole toneL(3800), toneR(3800), lowCutL(25), lowCutR(25);
+  // Little is left above 7 kHz under water, and what is left would cost the codec's bits.
+  LowPass2 topL[2] = {{7000, 0.54}, {7000, 1.31}}, topR[2] = {{7000, 0.54}, {7000, 1.31}};
+  Svf surfL2, surfR2;
+  std::vector<float> out((r.total - keep) * 2);
+  const double cycle = score.period > 0 ? score.period : 320.0;
+  for (long n = r.first; n < r.total; ++n) {
+    const long i = n - r.first, ci = i / kControl;
+    // Time within the period: the surf's swells and noise repeat with it.
+    const long inPeriod = r.periodFrames ? n % r.periodFrames : n;
     const double tp = inPeriod / kRate;
 
-    float padOutL = 0, padOutR = 0;
-    while (firstPad < pads.size() && pads[firstPad].start + longestPad < t) ++firstPad;
-    while (firstBell < bells.size() && bells[firstBell].start + bellLength < t) ++firstBell;
-    for (size_t p = firstPad; p < pads.size() && pads[p].start < t; ++p) {
-      const ActivePad& a = pads[p];
-      const double local = t - a.start;
-      if (local <= 0 || local >= a.e->length) continue;
-      const double env = padEnvelope(local, a.e->length, 5.0, 7.0) * a.e->level;
-      for (size_t i = 0; i < a.e->notes.size(); ++i) {
-        const double hz = a.e->hz[i];
-        float v = 0;
-        for (double d : detune) v += wave().at(hz * (1 + d) * local + d * 31.0);
-        // Slow swell per voice, whole cycles over the event.
-        const double breathe =
-            0.8 + 0.2 * sine().at((local / a.e->length) * (2 + i % 3) + i / (2 * kPi));
-        const float s = static_cast<float>(v * env * breathe / 3.0);
-        padOutL += s * a.e->gainL[i];
-        padOutR += s * a.e->gainR[i];
-      }
-      // A soft sine an octave under the chord's root.
-      const float sub = static_cast<float>(sine().at(a.e->hz[0] * 0.5 * local) * env * 0.55);
-      padOutL += sub;
-      padOutR += sub;
-    }
+    const float pl = padL.lowPass(b.padL[i], c.cutoff[ci], 1.3) * 0.28f;
+    const float pr = padR.lowPass(b.padR[i], c.cutoff[ci], 1.3) * 0.28f;
+    // Surf: noise through a moving low-pass, swelling and ebbing, 28 swells and 12 sweeps of
+    // its cutoff in the loop's period (or in 320 s).
+    const double rise = 0.5 - 0.5 * sine(tp * 28 / cycle + 0.25);
+    const double cutoff = 260 + 380 * (0.5 - 0.5 * sine(tp * 12 / cycle + 0.25));
+    const float surf = static_cast<float>((0.11 + 0.45 * rise * rise) * c.surf[ci]);
+    const float nl = surfL2.lowPass(surfL.lowPass(noiseAt(static_cast<uint64_t>(inPeriod), 11), cutoff, 0.9), cutoff * 1.5, 1.4) * surf;
+    const float nr = surfR2.lowPass(surfR.lowPass(noiseAt(static_cast<uint64_t>(inPeriod), 23), cutoff * 1.07, 0.9), cutoff * 1.6, 1.4) * surf;
 
-    float bellL = 0, bellR = 0;
-    for (size_t b = firstBell; b < bells.size() && bells[b].start < t; ++b) {
-      const ActiveBell& a = bells[b];
-      const double local = t - a.start;
-      if (local <= 0 || local >= bellLength) continue;
-      const double hz = midiHz(a.e->note);
-      const double decay = std::exp(-local / 2.2);
-      const double attack = std::min(1.0, local / 0.012);
-      const double fade = std::min(1.0, (bellLength - local) / 1.0);  // reaches 0 at the end
-      const double index = 1.6 * std::exp(-local / 0.9);
-      const double mod = sine().at(hz * 1.41 * local) * index;
-      const double v = sine().at(hz * local + mod / (2 * kPi)) * decay * attack * fade * a.e->level;
-      bellL += static_cast<float>(v * std::sqrt(1 - a.e->pan));
-      bellR += static_cast<float>(v * std::sqrt(a.e->pan));
-    }
-
-    // Surf: noise through a moving low-pass, swelling and ebbing.
-    const double rise = 0.5 - 0.5 * sine().at(tp / voices.surfPeriod + 0.25);
-    const double swell = rise * rise;
-    const double cutoff = 260 + 380 * (0.5 - 0.5 * sine().at(tp / voices.surfCutoffPeriod + 0.25));
-    const float nL = surfL.run(noiseAt(inPeriod, 11), cutoff, 0.9);
-    const float nR = surfR.run(noiseAt(inPeriod, 23), cutoff * 1.07, 0.9);
-    const double surf = (0.08 + 0.32 * swell) * voices.surfLevel;
-
-    const double m = master(t);
-    const float dryL = padL.run(padOutL) * 0.28f + bellL * 0.16f + nL * static_cast<float>(surf);
-    const float dryR = padR.run(padOutR) * 0.28f + bellR * 0.16f + nR * static_cast<float>(surf);
-    float wetL, wetR;
-    reverb.process((dryL + dryR) * 0.5f * 0.12f + (bellL + bellR) * 0.03f, wetL, wetR);
-    const float l = toneL.run(dryL * 0.62f + wetL * 0.9f) * static_cast<float>(m);
-    const float r = toneR.run(dryR * 0.62f + wetR * 0.9f) * static_cast<float>(m);
-    if (n >= keepStart) {
-      out[(n - keepStart) * 2] = l;
-      out[(n - keepStart) * 2 + 1] = r;
+    float el, er, wl, wr;
+    echo.process(b.echo[i], el, er);
+    reverb.process(0.1f * (b.reverb[i] + 0.5f * (pl + pr) + 0.3f * (el + er) + 0.5f * (nl + nr)), wl, wr);
+    const float m = c.master[ci];
+    const float l = topL[1].run(topL[0].run(lowCutL.highPass(toneL.run(pl * 0.62f + b.dryL[i] + el * 0.5f + nl + wl * 0.9f)))) * m;
+    const float rr = topR[1].run(topR[0].run(lowCutR.highPass(toneR.run(pr * 0.62f + b.dryR[i] + er * 0.5f + nr + wr * 0.9f)))) * m;
+    if (n >= keep) {
+      out[(n - keep) * 2] = l;
+      out[(n - keep) * 2 + 1] = rr;
     }
   }
   return out;
 }
 
-double unity(double) { return 1.0; }
-
-// The opening fades in from silence; its end is handed to the loop (see handOver).
-double introMaster(double t) {
-  if (t < 6.0) return 0.5 - 0.5 * std::cos(kPi * t / 6.0);
-  return 1.0;
+// Where the loop track may begin within its period: frames near the period's start (within
+// `reach` seconds either way, so the harmony of the hand-over stays), those where both channels
+// are closest to zero and flattest first. The opening stops at that point (see handOver), and a
+// codec smears a large cut; a cut at almost nothing leaves almost nothing to smear. The period
+// itself is unchanged, so the loop still joins its start.
+std::vector<long> quietStarts(const std::vector<float>& loop, double reach) {
+  const long frames = static_cast<long>(loop.size() / 2), r = std::lround(reach * kRate);
+  std::vector<std::pair<double, long>> costs;
+  for (long k = -r; k < r; ++k) {
+    const long f = (k + frames) % frames, p = (f + frames - 1) % frames;
+    costs.push_back({std::fabs(loop[2 * f]) + std::fabs(loop[2 * f + 1]) + std::fabs(loop[2 * f] - loop[2 * p]) +
+                         std::fabs(loop[2 * f + 1] - loop[2 * p + 1]),
+                     f});
+  }
+  std::sort(costs.begin(), costs.end());
+  std::vector<long> starts;
+  for (const auto& c : costs) starts.push_back(c.second);
+  return starts;
 }
 
-// Where the loop track begins within its period: the frame near the period's start (within 3 s
-// either way, so the harmony of the hand-over stays) where both channels are closest to zero
-// and flattest. The opening stops at that point (see handOver), and a codec smears a large cut;
-// a cut at almost nothing leaves almost nothing to smear. The period itself is unchanged, so
-// the loop still joins its start.
-void rotateToQuietStart(std::vector<float>& loop) {
-  const long frames = static_cast<long>(loop.size() / 2);
-  const long reach = static_cast<long>(3.0 * kRate);
-  long best = 0;
-  double bestCost = 1e30;
-  for (long k = -reach; k < reach; ++k) {
-    const long f = (k + frames) % frames, p = (f + frames - 1) % frames;
-    const double cost = std::fabs(loop[2 * f]) + std::fabs(loop[2 * f + 1]) +
-                        std::fabs(loop[2 * f] - loop[2 * p]) + std::fabs(loop[2 * f + 1] - loop[2 * p + 1]);
-    if (cost < bestCost) {
-      bestCost = cost;
-      best = f;
-    }
+// Largest step between neighbouring samples of one channel in frames [from, to) of a signal
+// that wraps around (the loop played again).
+int largestStep(const std::vector<int16_t>& pcm, long from, long to, int channel) {
+  const long frames = static_cast<long>(pcm.size() / 2);
+  int best = 0;
+  for (long f = from; f < to; ++f) {
+    const long a = ((f % frames) + frames) % frames, b = (((f + 1) % frames) + frames) % frames;
+    best = std::max(best, std::abs(pcm[2 * a + channel] - pcm[2 * b + channel]));
   }
-  std::rotate(loop.begin(), loop.begin() + 2 * best, loop.end());
+  return best;
+}
+
+// How a join sounds once decoded: the largest step across it (within `reach` frames either
+// way) against the largest step of the music around it (within `around` frames further), the
+// worse channel; below 1, nothing stands out of the music.
+double joinStep(const std::vector<int16_t>& pcm, long at, long reach, long around) {
+  double worst = 0;
+  for (int c = 0; c < 2; ++c) {
+    const int join = largestStep(pcm, at - reach, at + reach, c);
+    const int music = std::max(largestStep(pcm, at - reach - around, at - reach, c),
+                               largestStep(pcm, at + reach, at + reach + around - 1, c));
+    worst = std::max(worst, join / std::max(1.0, static_cast<double>(music)));
+  }
+  return worst;
+}
+
+// The opening's hand-over as the player plays it: the loop from 1024 frames before the
+// opening's end, the two summed from there. The codec's error of the opening's last block,
+// where its music stops, is not the loop's, and how well they meet is only known by encoding.
+double handOverStep(const std::vector<int16_t>& intro, const std::vector<int16_t>& loopStart) {
+  const long joint = static_cast<long>(intro.size() / 2) - 1024;
+  std::vector<int16_t> heard(intro.begin(), intro.begin() + 2 * joint);
+  heard.insert(heard.end(), loopStart.begin(), loopStart.end());
+  for (long i = 0; i < 2048; ++i)
+    heard[2 * joint + i] = static_cast<int16_t>(std::clamp(heard[2 * joint + i] + intro[2 * joint + i], -32768, 32767));
+  return joinStep(heard, joint, 2048, 44100 - 2048);
 }
 
 // The player starts the loop 1024 frames (4096 bytes) before the opening ends, and the two
@@ -387,50 +422,6 @@ void handOver(std::vector<float>& intro, const std::vector<float>& loop, double 
       intro[2 * n + c] = static_cast<float>(intro[2 * n + c] * fromIntro + loop[2 * m + c] * toLoop);
   }
   for (size_t n = joint; n < frames; ++n) intro[2 * n] = intro[2 * n + 1] = 0.0f;
-}
-
-// Chords (MIDI notes, root first), D major: calm, without tension.
-const std::vector<std::vector<int>> kLoopChords = {
-    {50, 57, 64, 66, 69},  // D add9
-    {47, 54, 57, 62, 66},  // Bm7
-    {43, 50, 54, 59, 62},  // Gmaj7
-    {40, 47, 55, 59, 66},  // Em9
-    {42, 50, 57, 62, 64},  // D/F#
-    {43, 47, 55, 62, 69},  // Gmaj9
-    {47, 52, 57, 62, 66},  // Bm11
-    {45, 52, 59, 64, 69},  // Asus2
-};
-const int kBellNotes[] = {74, 76, 78, 81, 83, 86, 88};  // D major pentatonic, high
-
-Score loopScore() {
-  Score s;
-  s.period = kLoopSeconds;
-  const double span = kLoopSeconds / kLoopChords.size();  // 20 s
-  for (size_t i = 0; i < kLoopChords.size(); ++i)
-    s.pads.push_back(pad(i * span - 4.0, span + 9.0, kLoopChords[i], 1.0));
-  Rng rng(0x5EA);
-  double t = 2.5;
-  while (t < kLoopSeconds - 1.0) {
-    const int note = kBellNotes[static_cast<int>(rng.next() * 7)];
-    s.bells.push_back({t, note, 0.55 + 0.35 * rng.next(), 0.15 + 0.7 * rng.next()});
-    if (rng.next() < 0.3)  // now and then an answer a fifth or an octave lower
-      s.bells.push_back({t + 0.9 + rng.next() * 0.6, note - (rng.next() < 0.5 ? 7 : 12), 0.35, 1 - s.bells.back().pan});
-    t += 4.5 + rng.next() * 6.0;
-  }
-  return s;
-}
-
-Score introScore() {
-  Score s;
-  s.pads.push_back(pad(-1.0, 12.0, {50, 57, 64, 66, 69}, 0.9));   // D add9
-  s.pads.push_back(pad(6.5, 10.5, {43, 50, 54, 59, 62}, 0.95));   // Gmaj7
-  s.pads.push_back(pad(12.5, 11.0, {45, 52, 59, 64, 69}, 1.0));   // Asus2, which the loop resolves
-  s.bells.push_back({3.0, 81, 0.6, 0.3});
-  s.bells.push_back({6.8, 78, 0.5, 0.7});
-  s.bells.push_back({10.2, 86, 0.45, 0.4});
-  s.bells.push_back({12.4, 83, 0.4, 0.65});
-  s.bells.push_back({15.5, 76, 0.5, 0.35});
-  return s;
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -481,30 +472,80 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const bool wantWav = argc > 2 && std::strcmp(argv[2], "--wav") == 0;
 
-  Voices voices;
   const Score loop = loopScore();
   // Copies 0..2 cover every event that sounds in the second period; 30 s of pre-roll are far
-  // longer than the reverb's decay, so the kept period starts as it ends.
-  std::vector<float> loopPcm =
-      render(loop, 3, kLoopSeconds - 30.0, 2 * kLoopSeconds, kLoopSeconds, voices, unity);
-  rotateToQuietStart(loopPcm);
-  std::vector<float> introPcm = render(introScore(), 1, 0.0, kIntroSeconds, 0.0, voices, introMaster);
-  handOver(introPcm, loopPcm, 7.0);
-
+  // longer than the echo's and the reverb's decay, so the kept period starts as it ends.
+  std::vector<float> period = render(loop, 3, loop.period - 30.0, 2 * loop.period, loop.period);
+  std::vector<float> opening = render(introScore(loop), 1, 0.0, kIntroSeconds, 0.0);
   float peak = 0;
-  for (float v : loopPcm) peak = std::max(peak, std::fabs(v));
-  for (float v : introPcm) peak = std::max(peak, std::fabs(v));
+  for (float v : period) peak = std::max(peak, std::fabs(v));
+  for (float v : opening) peak = std::max(peak, std::fabs(v));
   const float gain = peak > 0 ? static_cast<float>(kPeak / peak) : 1.0f;
-  for (float& v : loopPcm) v *= gain;
-  for (float& v : introPcm) v *= gain;
+  for (float& v : period) v *= gain;
+  for (float& v : opening) v *= gain;
+
+  // The loop, encoded in one run from 8 s before the quietest start round once and 5 s
+  // further: the stream can begin where that run repeats itself exactly (see LoopEncoding).
+  const long frames = static_cast<long>(period.size() / 2);
+  const std::vector<long> quiet = quietStarts(period, 3.0);
+  const LoopEncoding encoding(period.data(), frames, 2, 44100, kQuality, quiet.front(), std::lround(8 * kRate),
+                              std::lround(5 * kRate));
+  const std::vector<size_t> clean = encoding.starts();
+  const std::set<long> joinable(clean.begin(), clean.end());
+  std::vector<long> starts;
+  for (long s : quiet)
+    if (joinable.count(s)) starts.push_back(s);
+  if (starts.empty()) {
+    std::fprintf(stderr,
+                 "musicgen: the loop's encoding does not repeat itself; an onset too sudden may have made the "
+                 "encoder switch to short blocks\n");
+    return 1;
+  }
+
+  // Of those, the quietest are tried for the opening's hand-over, until one is clean. The
+  // opening turns into the loop as the player will decode it, codec error and all, and is
+  // encoded finer than the loop: then what the opening plays last is, nearly to the sample, what
+  // would have come before the loop's first frame.
+  struct Take {
+    double score = 1e30;
+    long start = 0;
+    std::vector<float> intro;
+    std::vector<uint8_t> introOgg;
+  } best;
+  for (size_t i = 0; i < std::min(starts.size(), kStartsTried) && best.score > kCleanJoin; ++i) {
+    Take t;
+    t.start = starts[i];
+    const std::vector<int16_t> decoded = encoding.decoded(static_cast<size_t>(t.start));
+    std::vector<float> heardLoop(decoded.size());
+    for (size_t k = 0; k < decoded.size(); ++k) heardLoop[k] = decoded[k] / 32768.0f;
+    t.intro = opening;
+    handOver(t.intro, heardLoop, 7.0);
+    t.introOgg = encodeVorbis(t.intro.data(), t.intro.size() / 2, 2, 44100, kIntroQuality);
+    const std::vector<int16_t> introPcm = decodeVorbis(t.introOgg);
+    if (introPcm.size() != t.intro.size() || decoded.size() != period.size()) {
+      std::fprintf(stderr, "musicgen: the encoded tracks do not decode to their lengths\n");
+      return 1;
+    }
+    t.score = handOverStep(introPcm, std::vector<int16_t>(decoded.begin(), decoded.begin() + 2 * 44100));
+    if (t.score < best.score) best = std::move(t);
+  }
+  std::vector<float> loopPcm = period;
+  std::rotate(loopPcm.begin(), loopPcm.begin() + 2 * best.start, loopPcm.end());
+  const std::vector<uint8_t> loopOgg = encoding.stream(best.start);
+  const std::vector<int16_t> loopDecoded = decodeVorbis(loopOgg);
+  const double seam = loopDecoded.size() == loopPcm.size() ? joinStep(loopDecoded, frames, 64, 22050 - 64) : 1e30;
+  if (seam > 1.0) {
+    std::fprintf(stderr, "musicgen: the loop's end does not join its start\n");
+    return 1;
+  }
 
   const struct {
     const char* name;
     const std::vector<float>* pcm;
-  } tracks[] = {{"music455", &introPcm}, {"music456", &loopPcm}};
+    const std::vector<uint8_t>* ogg;
+  } tracks[] = {{"music455", &best.intro, &best.introOgg}, {"music456", &loopPcm, &loopOgg}};
   for (const auto& t : tracks) {
-    const std::vector<uint8_t> ogg = encodeVorbis(t.pcm->data(), t.pcm->size() / 2, 2, 44100, kQuality);
-    if (ogg.empty() || !writeFile(dir + "/" + t.name + ".ogg", ogg)) {
+    if (t.ogg->empty() || !writeFile(dir + "/" + t.name + ".ogg", *t.ogg)) {
       std::fprintf(stderr, "musicgen: cannot write %s.ogg\n", t.name);
       return 1;
     }

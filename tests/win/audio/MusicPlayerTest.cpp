@@ -316,8 +316,8 @@ TEST_F(MusicPlayerLibraryTest, LibraryLivesInABasFileBetweenStartAndStopAndTheVo
   EXPECT_GE(introBytes, 20ull * 44100 * 4);
   EXPECT_LE(introBytes, 40ull * 44100 * 4);
   const uint64_t loopBytes = getLength(MusicPlayer::loopStream());
-  EXPECT_GE(loopBytes, 120ull * 44100 * 4);
-  EXPECT_LE(loopBytes, 240ull * 44100 * 4);
+  EXPECT_GE(loopBytes, 300ull * 44100 * 4);  // five minutes or more before the loop repeats
+  EXPECT_LE(loopBytes, 600ull * 44100 * 4);
   const uint8_t saved = p.savedVolume();
 
   Sleep(300);
