@@ -228,7 +228,7 @@ TEST(ModelTest, ViewConeBoundaries) {
   struct Case {
     float x, y, z;
     bool visible;
-    const ViewCone* cone;
+    const ViewCone* cone = nullptr;
   };
   const Case cases[] = {
       {0, 0, -10, false},     {0, 0, -9.9f, true},   // z <= -r is behind the camera
