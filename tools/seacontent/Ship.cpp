@@ -48,35 +48,40 @@ float Profile(float x) {
   return Sheer(kStemHeadX) * std::min(1.0f, (x - kStemWaterX) / (kStemHeadX - kStemWaterX));
 }
 
-// Where the hull is widest below the water, and at the sheer.
+// Where the hull is widest below the water, and at the sheer: a parallel middle body a little
+// forward of amidships, full shoulders running into a sharp entry, and a long, fine run aft to
+// the sternpost.
+constexpr float kBodyAft = -4.5f, kBodyFore = 3.0f;  // the parallel middle body
 float WaterBeam(float x) {
-  // Widest a little forward of amidships: full shoulders running into a sharp entry, and a
-  // long, fine run aft to the sternpost.
-  constexpr float kWidest = 1.5f;
-  float w;
-  if (x >= kWidest) {
-    const float t = Clamp01((x - kWidest) / (kStemWaterX - kWidest));
-    w = 4.2f * std::pow(1 - std::pow(t, 2.2f), 0.72f);
-  } else {
-    const float t = Clamp01((kWidest - x) / (kWidest - kSternpostX));
-    w = 4.2f * std::pow(1 - std::pow(t, 1.9f), 0.95f);
+  float w = 4.2f;
+  if (x > kBodyFore) {
+    const float t = Clamp01((x - kBodyFore) / (kStemWaterX - kBodyFore));
+    w = 4.2f * std::pow(1 - std::pow(t, 2.0f), 0.8f);
+  } else if (x < kBodyAft) {
+    const float t = Clamp01((kBodyAft - x) / (kBodyAft - kSternpostX));
+    w = 4.2f * std::pow(1 - std::pow(t, 1.8f), 1.0f);
   }
   return std::max(w, kKeelHalf);
 }
 float DeckBeam(float x) {
-  float w;
-  if (x >= -1) {
-    const float t = Clamp01((x + 1) / (kStemHeadX + 1));
-    w = 4.02f * std::pow(1 - std::pow(t, 2.6f), 0.7f);
-  } else {
-    const float t = Clamp01((-1 - x) / (-1 - kTransomX));
-    w = 4.02f * (1 - 0.3f * std::pow(t, 2.2f));
+  float w = 4.02f;
+  if (x > kBodyFore) {
+    const float t = Clamp01((x - kBodyFore) / (kStemHeadX - kBodyFore));
+    w = 4.02f * std::pow(1 - std::pow(t, 2.4f), 0.7f);
+  } else if (x < kBodyAft) {
+    const float t = Clamp01((kBodyAft - x) / (kBodyAft - kTransomX));
+    w = 4.02f * (1 - 0.3f * std::pow(t, 2.0f));
   }
   return std::max(w, kKeelHalf);
 }
 
-// -1 at the transom, 0 amidships, 1 at the stem: how far a station is towards an end.
-float EndFactor(float x) { return x >= -1 ? Clamp01((x + 1) / (kStemWaterX + 1)) : -Clamp01((-1 - x) / (-1 - kSternpostX)); }
+// -1 at the sternpost, 0 along the middle body, 1 at the stem: how far a station is towards
+// an end.
+float EndFactor(float x) {
+  if (x >= kBodyFore) return Clamp01((x - kBodyFore) / (kStemWaterX - kBodyFore));
+  if (x <= kBodyAft) return -Clamp01((kBodyAft - x) / (kBodyAft - kSternpostX));
+  return 0;
+}
 
 struct SidePoint {
   float z, y, v;
@@ -260,8 +265,12 @@ Picture HullPicture() {
         const float weed = Smooth(0.45f, 0.8f, 0.5f + 0.5f * noise.Fbm(u + 0.3f, v, 8, 4) + 0.3f * fibre) *
                            Smooth(0.35f, 0.9f, depth);
         c = MixRgba(c, MixRgba(Rgba{0.15f, 0.20f, 0.09f, 1}, Rgba{0.30f, 0.32f, 0.15f, 1}, grain), 0.85f * weed);
-        // Less light reaches the bottom than the bilge: a little darker towards the keel.
-        shade *= 1.08f - 0.3f * depth;
+        // The light under water comes from above and the sides: the sides near the surface are
+        // brightest, the bottom past the turn of the bilge (some 2 to 3 m of girth down) is in
+        // its own shade, darkest by the keel. Seen from below this draws the flat of the
+        // bottom inside its lighter rim.
+        const float girth = (v - kVWater) * kGirthPerV;
+        shade *= Mix(1.2f, 0.74f, Smooth(1.4f, 3.2f, girth)) * Mix(1.0f, 0.85f, Smooth(5.0f, 7.0f, girth));
         shade *= tone;
         if (inRow < 0.1f || inPlate < 0.025f) shade *= 0.62f;  // plate edges
         if (inRow > 0.9f) shade *= 1.12f;                      // the overlap catches the light
@@ -594,8 +603,8 @@ GeneratedModel MakeShip() {
   line(striker, BowspritAt(15.8f) + Vec3(0, 0.25f, 0), kRunning);
   line(striker, {kStemWaterX + 0.6f, 1.2f, 0}, kRunning);
   // The spanker's boom and gaff on the mainmast, reaching out over the stern.
-  const Vec3 boomJaw = kMain.At(0.09f) + Vec3(-0.35f, 0, 0), boomEnd{-18.2f, kMain.Deck() + 2.9f, 0};
-  const Vec3 gaffJaw = kMain.At(0.40f) + Vec3(-0.35f, -0.4f, 0), gaffEnd = gaffJaw + Vec3(-std::cos(0.6f), std::sin(0.6f), 0) * 9.0f;
+  const Vec3 boomJaw = kMain.At(0.09f) + Vec3(-0.35f, 0, 0), boomEnd{-16.4f, kMain.Deck() + 2.9f, 0};
+  const Vec3 gaffJaw = kMain.At(0.40f) + Vec3(-0.35f, -0.4f, 0), gaffEnd = gaffJaw + Vec3(-std::cos(0.6f), std::sin(0.6f), 0) * 8.0f;
   spar(boomJaw, boomEnd, 0.16f, 0.11f, 6);
   spar(gaffJaw, gaffEnd, 0.13f, 0.08f, 6);
   line(gaffEnd, kMain.At(0.5f), kRunning);
