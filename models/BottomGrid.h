@@ -27,6 +27,14 @@ class BottomGrid {
   // vertices per cell would pass 14 MB).
   static constexpr int64_t kMaxPoints = 257 * 257;
   static constexpr float kTexturePeriod = 7.0f;
+  // How often the caustic picture (stage 1) and the sand's detail picture (stage 2) repeat
+  // across one ground picture of the file's coordinates, as the first row (a, b) of their
+  // stage's 2 x 2 texture matrix, whose second row is (-b, a): a scale of sqrt(a^2 + b^2)
+  // turned by atan(b / a). Whole numbers, so that the pictures join where the coordinates
+  // wrap from 1 back to 0. 16: one caustic picture over 3.5 m of sand at the scene's 8 m
+  // cells, as on the rocks; (24, 7): the detail 25 times over, 2.24 m, turned by 16 degrees.
+  static constexpr float kCausticRepeat[2] = {16.0f, 0.0f};
+  static constexpr float kDetailRepeat[2] = {24.0f, 7.0f};
 
   // Reads the file; false, with the grid left empty, when W or H is below 2, the grid is too
   // large or the bytes are fewer than the header and W x H points need. When given, *reason

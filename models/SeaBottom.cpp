@@ -3,7 +3,9 @@
 
 #include "models/SeaBottom.h"
 
+#include <cstring>
 #include <string>
+
 
 #include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
@@ -55,6 +57,8 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
                       reinterpret_cast<const gfx::Matrix4*>(&view));
   grid_.Cull(worldView, viewCone, cells_);
   drawnCells = static_cast<int32_t>(cells_.size());
+  if (cells_.empty()) return;
+  SetStages(device);
   // Cells that follow each other in the buffer go out in one call.
   for (size_t i = 0; i < cells_.size();) {
     size_t end = i + 1;
@@ -64,4 +68,86 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
     drawCalls += 1;
     i = end;
   }
+  ResetStages(device);
+}
+
+namespace {
+
+D3DMATRIX StageMatrix(const float (&row)[2]) {
+  D3DMATRIX m{};
+  m._11 = row[0], m._12 = row[1];
+  m._21 = -row[1], m._22 = row[0];
+  m._33 = 1.0f, m._44 = 1.0f;
+  return m;
+}
+
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, sizeof d);
+  return d;
+}
+
+D3DMATRIX Identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+}  // namespace
+
+void SeaBottom::SetStages(IDirect3DDevice8* device) {
+  if (capsOf_ != device) {
+    D3DCAPS8 caps{};
+    threeStages_ = SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxSimultaneousTextures >= 3 &&
+                   caps.MaxTextureBlendStages >= 3 && (caps.TextureOpCaps & D3DTEXOPCAPS_MODULATE2X) != 0;
+    capsOf_ = device;
+  }
+  detailOn_ = threeStages_ && detailTexture >= 0;
+  // Every state changed here is read first and given back by ResetStages.
+  saved_.clear();
+  auto set = [&](DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value, DWORD fallback) {
+    DWORD old = fallback;
+    if (FAILED(device->GetTextureStageState(stage, type, &old))) old = fallback;
+    saved_.push_back({stage, type, old});
+    device->SetTextureStageState(stage, type, value);
+  };
+  auto transform = [&](D3DTRANSFORMSTATETYPE which, const float (&row)[2], D3DMATRIX& keep) {
+    keep = Identity();
+    if (FAILED(device->GetTransform(which, &keep))) keep = Identity();
+    const D3DMATRIX m = StageMatrix(row);
+    device->SetTransform(which, &m);
+  };
+  // Stage 1: the caustic picture, repeated; minified far away, so filtered between its mip
+  // levels instead of sparkling.
+  transform(D3DTS_TEXTURE1, BottomGrid::kCausticRepeat, savedMatrix_[0]);
+  set(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2, D3DTTFF_DISABLE);
+  set(1, D3DTSS_MIPFILTER, D3DTEXF_LINEAR, D3DTEXF_NONE);
+  set(1, D3DTSS_MIPMAPLODBIAS, FloatBits(-0.5f), 0);  // a little sharper than the plain choice
+  if (!detailOn_) return;
+  // Stage 2: the detail picture, brightening and darkening around its mean grey.
+  pools_->textures.Bind(2, detailTexture);
+  transform(D3DTS_TEXTURE2, BottomGrid::kDetailRepeat, savedMatrix_[1]);
+  set(2, D3DTSS_TEXCOORDINDEX, 0, 2);
+  set(2, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2, D3DTTFF_DISABLE);
+  set(2, D3DTSS_COLORARG1, D3DTA_TEXTURE, D3DTA_TEXTURE);
+  set(2, D3DTSS_COLORARG2, D3DTA_CURRENT, D3DTA_CURRENT);
+  set(2, D3DTSS_COLOROP, D3DTOP_MODULATE2X, D3DTOP_DISABLE);
+  set(2, D3DTSS_ALPHAARG1, D3DTA_CURRENT, D3DTA_TEXTURE);
+  set(2, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1, D3DTOP_DISABLE);
+  set(2, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+  set(2, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
+  set(2, D3DTSS_MINFILTER, D3DTEXF_LINEAR, D3DTEXF_POINT);
+  set(2, D3DTSS_MAGFILTER, D3DTEXF_LINEAR, D3DTEXF_POINT);
+  set(2, D3DTSS_MIPFILTER, D3DTEXF_LINEAR, D3DTEXF_NONE);
+}
+
+void SeaBottom::ResetStages(IDirect3DDevice8* device) {
+  // In reverse, so that stage 2's colour operation goes back before its arguments.
+  for (size_t i = saved_.size(); i-- > 0;) device->SetTextureStageState(saved_[i].stage, saved_[i].type, saved_[i].value);
+  saved_.clear();
+  device->SetTransform(D3DTS_TEXTURE1, &savedMatrix_[0]);
+  if (!detailOn_) return;
+  device->SetTransform(D3DTS_TEXTURE2, &savedMatrix_[1]);
+  pools_->textures.Bind(2, -1);
+  detailOn_ = false;
 }

@@ -306,6 +306,7 @@ HRESULT SeaSceneApp::LoadSceneTextures(IDirect3DDevice8*) {
     return handle;
   };
   seaBottom.texture = load("Texture\\ground03.jpg");
+  seaBottom.detailTexture = load("Texture\\SandDetail.jpg");
   plankton.SetTexture(load("Texture\\Plankton.jpg"));
   rays.SetTexture(load("Texture\\Rays.BMP"));
   for (int i = 0; i < Caustics::kFrames; ++i) {

@@ -25,6 +25,7 @@ std::vector<ContentFile> GenerateAll() {
   out.push_back({"Data\\Map.emp", WriteEmp(scene.map)});
   out.push_back({"Data\\Cam_Track1.evd", WriteEvd(scene.tracks)});
   out.push_back({"Texture\\ground03.jpg", MakeGround().EncodeJpeg(90)});
+  out.push_back({"Texture\\SandDetail.jpg", MakeSandDetail().EncodeJpeg(90)});
   out.push_back({"Texture\\Sun.jpg", MakeSun().EncodeJpeg(92)});
   return out;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/Image.h"
 #include "models/BottomGrid.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
@@ -186,6 +187,54 @@ TEST(Content, SeaBottomReadsBackAndFacesUp) {
   ASSERT_EQ(v.size(), size_t(6 * 64 * 64));
   const Vec3 a(v[0].x, v[0].y, v[0].z), b(v[1].x, v[1].y, v[1].z), c(v[2].x, v[2].y, v[2].z);
   EXPECT_GT(Cross(b - a, c - a).y, 0);
+}
+
+// The caustic picture on the sand, repeated by the bottom's stage transform, spans as many
+// metres as on the rocks, whose pictures follow their own coordinates; the sand's detail
+// keeps the ground's brightness where it is blurred to its mean.
+TEST(Content, CausticCellsOnTheSandAreAsLargeAsOnTheRocksAndTheDetailKeepsTheBrightness) {
+  const float groundPicture = kBottomSpacing * BottomGrid::kTexturePeriod;  // metres
+  const float sand = groundPicture / std::hypot(BottomGrid::kCausticRepeat[0], BottomGrid::kCausticRepeat[1]);
+  std::vector<float> rocks;
+  const Scene& s = TheScene();
+  for (const EmpInstance& in : s.map.instances) {
+    const GeneratedModel& g = Models()[size_t(in.model)];
+    if (g.name.rfind("Rock", 0) != 0) continue;
+    // Pictures per file unit: the largest ratio of a face's area in the picture to its area.
+    float lo = 1e30f, hi = -1e30f, perUnit2 = 0;
+    for (const EmdMesh& m : g.emd.meshes)
+      for (size_t f = 0; f < m.faces.size(); ++f) {
+        const auto& i = m.faces[f];
+        const Vec3 a = m.positions[i[0]], b = m.positions[i[1]], c = m.positions[i[2]];
+        const Vec2 ta = m.uvs[m.uvFaces[f][0]], tb = m.uvs[m.uvFaces[f][1]], tc = m.uvs[m.uvFaces[f][2]];
+        const float area = Length(Cross(b - a, c - a));
+        const float uvArea = std::fabs((tb.x - ta.x) * (tc.y - ta.y) - (tc.x - ta.x) * (tb.y - ta.y));
+        if (area > 1e-6f) perUnit2 = std::max(perUnit2, uvArea / area);
+        for (const Vec3& p : {a, b, c}) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+      }
+    ASSERT_GT(perUnit2, 0.0f) << g.name;
+    rocks.push_back(in.height / (hi - lo) / std::sqrt(perUnit2));
+  }
+  ASSERT_GE(rocks.size(), 10u);
+  std::sort(rocks.begin(), rocks.end());
+  const float median = rocks[rocks.size() / 2];
+  EXPECT_GT(sand, 0.75f * median) << "rocks " << rocks.front() << " to " << rocks.back() << " m";
+  EXPECT_LT(sand, 1.33f * median) << "rocks " << rocks.front() << " to " << rocks.back() << " m";
+  // Whole numbers: the repeated pictures join where the file's coordinates wrap.
+  for (const float k : {BottomGrid::kCausticRepeat[0], BottomGrid::kCausticRepeat[1], BottomGrid::kDetailRepeat[0],
+                        BottomGrid::kDetailRepeat[1]})
+    EXPECT_EQ(k, std::floor(k));
+
+  // MODULATE2X doubles the detail: its mean is one half in every channel, as the saver reads
+  // the file, so that where it is blurred to its mean far off the ground keeps its brightness.
+  std::vector<unsigned char> file;
+  for (const ContentFile& f : GenerateAll())
+    if (f.entry == "Texture\\SandDetail.jpg") file = f.bytes;
+  gfx::Image detail;
+  ASSERT_TRUE(gfx::DecodeImage(file.data(), file.size(), detail));
+  double sum[3] = {0, 0, 0};
+  for (uint32_t p : detail.pixels) sum[0] += (p >> 16) & 255, sum[1] += (p >> 8) & 255, sum[2] += p & 255;
+  for (double c : sum) EXPECT_NEAR(c / detail.pixels.size() / 255.0, 0.5, 0.01);
 }
 
 TEST(Content, TracksReadBackAndStayClearOfTheSand) {

@@ -1,12 +1,15 @@
 // Figures of the sea scene with the real scene archive: how long building the scene takes (the
 // archive's entries, then each hook), and what a frame submits, by kind of draw, over a fly
 // through the shots. Prints figures; a program for the benchmarks, not a test.
-//   scene_stats.exe [SECONDS of scene time, default 120] [GRLEVEL, default 3]
+//   scene_stats.exe [SECONDS of scene time, default 120] [GRLEVEL, default 3] [FRAMES [EVERY]]
+// With FRAMES (a folder), the fly also writes FRAMES/frame-NNNN.png every EVERY seconds of
+// scene time (default 4): the same shots in the same order on every run, to look at.
 #include <windows.h>
 #include <d3d8.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +22,10 @@
 #include "scene/SeaSceneApp.h"
 #include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 
 namespace {
 
@@ -71,6 +78,8 @@ class CountingDevice : public testdevice::ForwardingDevice8 {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 120.0;
   const int level = argc > 2 ? std::atoi(argv[2]) : 3;
+  const std::string framesDir = argc > 3 ? argv[3] : "";
+  const double every = argc > 4 ? std::atof(argv[4]) : 4.0;
   testdevice::TestDevice td(1024, 768);
   if (!td.device()) {
     std::printf("scene_stats: no device\n");
@@ -130,6 +139,14 @@ int main(int argc, char** argv) {
     app->FrameMove(&device, 1000.0f / 30.0f);
     app->Render(&device);
     cpu += Now() - t0;
+    if (!framesDir.empty() && f % std::max(1, int(every * 30)) == 0) {
+      const std::vector<uint32_t> px = td.ReadBackBuffer();
+      std::vector<uint8_t> rgb;
+      for (uint32_t p : px) rgb.insert(rgb.end(), {uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+      char name[512];
+      std::snprintf(name, sizeof name, "%s\\frame-%04d.png", framesDir.c_str(), f / std::max(1, int(every * 30)));
+      if (!px.empty()) stbi_write_png(name, int(td.width()), int(td.height()), 3, rgb.data(), int(td.width()) * 3);
+    }
     double tris = 0;
     for (auto& [kind, t] : device.frame) {
       sum[kind].triangles += t.triangles;
