@@ -27,6 +27,7 @@ constexpr float kScreenW = 1024, kScreenH = 768;
 const float kProjection = 1.0f / std::tan(0.57595865f);
 constexpr float kInViewDepth = 120.0f;
 constexpr float kInViewPixels = 12.0f;
+constexpr float kBigPixels = 40.0f;  // a creature this tall reads at a glance
 constexpr float kAnimationDistance[3] = {85.0f, 105.0f, 120.0f};
 
 bool IsCreature(const std::string& name) {
@@ -37,7 +38,7 @@ bool IsCreature(const std::string& name) {
 
 struct ShotFigures {
   double seconds = 0;
-  int looks = 0, looksWithLife = 0, looksWithShark = 0;
+  int looks = 0, looksWithLife = 0, looksWithShark = 0, looksWithBig = 0;
   double creatures = 0;  // sum over looks of creatures in view
   int most = 0;          // most creatures in view at one look
   int school = 0;        // most of one kind in view at one look
@@ -98,7 +99,7 @@ int LifeTable(const LifeOptions& o) {
 
   std::map<std::string, ShotFigures> byShot;
   std::vector<std::string> order;
-  int totalLooks = 0, totalLife = 0, bestSchool = 0;
+  int totalLooks = 0, totalLife = 0, totalBig = 0, bestSchool = 0;
   std::string bestSchoolWhere;
   std::map<std::string, int> sharkShots;  // kind of shot -> looks with a shark in view
   const float dt = 10.0f / o.fps;         // scene units (0.1 s) per frame
@@ -136,7 +137,7 @@ int LifeTable(const LifeOptions& o) {
       gfx::Matrix4 view;
       LookAtViewMatrix(&view, cam.position, cam.position + LookDirection(cam.yaw, cam.pitch), {0, 1, 0});
       const bool look = frame % framesPerLook == 0;
-      int inView = 0, sharks = 0, tris = 0, nearMeshes = 0, farMeshes = 0;
+      int inView = 0, sharks = 0, tris = 0, nearMeshes = 0, farMeshes = 0, big = 0;
       std::map<int, int> perModel;
       int skinnedNow[3] = {0, 0, 0};
       for (int group = 0; group < 2; ++group)
@@ -192,6 +193,7 @@ int LifeTable(const LifeOptions& o) {
           }
           if (bottom - top < kInViewPixels) continue;
           ++inView;
+          big += bottom - top >= kBigPixels;
           ++perModel[in.modelIndex];
           if (s.shark) ++sharks;
         }
@@ -204,6 +206,8 @@ int LifeTable(const LifeOptions& o) {
       f.looksWithLife += inView > 0;
       totalLife += inView > 0;
       f.looksWithShark += sharks > 0;
+      f.looksWithBig += big > 0;
+      totalBig += big > 0;
       if (sharks > 0) ++sharkShots[shotName];
       f.creatures += inView;
       f.most = std::max(f.most, inView);
@@ -228,21 +232,23 @@ int LifeTable(const LifeOptions& o) {
               "centre inside the view, nearer than %.0f, at least %.0f px tall at %.0fx%.0f with the projection of "
               "today (66 degrees vertically, no aspect correction)\n",
               o.seeds, o.sampleSeconds, o.fps, kInViewDepth, kInViewPixels, kScreenW, kScreenH);
-  std::printf("%-14s %7s %6s %6s %8s %5s %6s %6s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
-              "in view", "most", "school", "shark%", "tris", "max", "near", "far", "skin d1", "skin d3");
+  std::printf("%-14s %7s %6s %6s %5s %8s %5s %6s %6s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
+              "big%", "in view", "most", "school", "shark%", "tris", "max", "near", "far", "skin d1", "skin d3");
   for (const std::string& name : order) {
     const ShotFigures& f = byShot[name];
     const double looks = std::max(1, f.looks);
-    std::printf("%-14s %7.1f %6d %6.0f %8.2f %5d %6d %6.0f %8.0f %8d %6.1f %6.1f %8.0f %8.0f\n", name.c_str(),
-                f.seconds / o.seeds, f.looks, 100.0 * f.looksWithLife / looks, f.creatures / looks, f.most, f.school,
+    std::printf("%-14s %7.1f %6d %6.0f %5.0f %8.2f %5d %6d %6.0f %8.0f %8d %6.1f %6.1f %8.0f %8.0f\n", name.c_str(),
+                f.seconds / o.seeds, f.looks, 100.0 * f.looksWithLife / looks, 100.0 * f.looksWithBig / looks,
+                f.creatures / looks, f.most, f.school,
                 100.0 * f.looksWithShark / looks, f.triangles / looks, f.maxTriangles, f.nearMeshes / looks,
                 f.farMeshes / looks, f.skinned[0] / std::max(1, f.frames), f.skinned[2] / std::max(1, f.frames));
   }
   double tris = 0;
   for (const auto& s : byShot) tris += s.second.triangles;
-  std::printf("all shots: %d looks, %.0f %% with a creature in view; largest school in view %d in %s; mean %.0f "
-              "triangles (bottom and models) per look\n",
-              totalLooks, 100.0 * totalLife / std::max(1, totalLooks), bestSchool, bestSchoolWhere.c_str(),
+  std::printf("all shots: %d looks, %.0f %% with a creature in view, %.0f %% with one at least %.0f px tall; largest "
+              "school in view %d in %s; mean %.0f triangles (bottom and models) per look\n",
+              totalLooks, 100.0 * totalLife / std::max(1, totalLooks), 100.0 * totalBig / std::max(1, totalLooks),
+              kBigPixels, bestSchool, bestSchoolWhere.c_str(),
               tris / std::max(1, totalLooks));
   std::printf("shark in view in %zu kinds of shot:", sharkShots.size());
   for (const auto& s : sharkShots) std::printf(" %s (%d looks)", s.first.c_str(), s.second);
