@@ -1,6 +1,7 @@
 #include "models/Model.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #if defined(__SSE__) || defined(__i386__)
@@ -68,9 +69,25 @@ bool ReadIndices(ByteReader& r, uint32_t faces, uint32_t limit, std::vector<uint
   return r.ok();
 }
 
+// The depth range of a mesh named "...@nearD" or "...@farD" (D a positive decimal number).
+void ReadDepthRange(const char* name, size_t length, ModelMesh& mesh) {
+  const std::string s(name, length);
+  const size_t at = s.rfind('@');
+  if (at == std::string::npos) return;
+  const bool isNear = s.compare(at + 1, 4, "near") == 0, isFar = s.compare(at + 1, 3, "far") == 0;
+  if (!isNear && !isFar) return;
+  const std::string number = s.substr(at + (isNear ? 5 : 4));
+  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return;
+  const float d = std::strtof(number.c_str(), nullptr);
+  if (!(d > 0.0f) || !std::isfinite(d)) return;
+  (isNear ? mesh.nearDepth : mesh.farDepth) = d;
+}
+
 bool ParseMesh(ByteReader& r, int materialCount, ModelMesh& mesh, std::string* reason) {
   size_t nameLength = 0;
-  if (r.CString(&nameLength) == nullptr) return Fail(reason, "truncated mesh name");
+  const char* name = r.CString(&nameLength);
+  if (name == nullptr) return Fail(reason, "truncated mesh name");
+  ReadDepthRange(name, nameLength, mesh);
   mesh.materialIndex = r.I32();
   if (mesh.materialIndex < -1 || mesh.materialIndex >= materialCount) {
     return Fail(reason, "material index out of range");
@@ -367,6 +384,16 @@ MeshCull Model::CullMesh(int index, const gfx::Matrix4& wv) const {
   cull.visible = std::fabs(std::trunc(static_cast<double>(x))) < reach(cone_.x) &&
                  std::fabs(std::trunc(static_cast<double>(y))) < reach(cone_.y) && z > -cull.r &&
                  z < cull.r + 140.0f;
+  if (mesh.nearDepth > 0.0f || mesh.farDepth > 0.0f) {
+    // The depth of the model's box centre decides for all its meshes alike, so that the near
+    // and the far form hand over in the same frame.
+    float b[3];
+    for (int a = 0; a < 3; ++a) b[a] = (boundsMin_[a] + boundsMax_[a]) / 2.0f;
+    const float depth = b[0] * wv.m[0][2] + b[1] * wv.m[1][2] + b[2] * wv.m[2][2] + wv.m[3][2];
+    if (mesh.nearDepth > 0.0f && !(depth < mesh.nearDepth * radiusScale_)) cull.visible = false;
+    if (mesh.farDepth > 0.0f && !(depth >= mesh.farDepth * radiusScale_)) cull.visible = false;
+    cull.farForm = mesh.farDepth > 0.0f;
+  }
   return cull;
 }
 

@@ -41,6 +41,12 @@
 // matrix carries the model's scale, which would scale the lit normals with it (a model sized
 // up would look unlit): a scaled model is drawn with D3DRS_NORMALIZENORMALS on, and turns it
 // off again afterwards.
+//
+// Near and far forms: a mesh whose name ends in "@nearD" is drawn only while the view depth of
+// the model's box centre is below D x the model's scale (D in the file's units), one ending in
+// "@farD" only from that depth on; a far form never starts the skinning. A model can so carry
+// a detailed form and a coarse one for the distance, chosen per instance and frame; meshes
+// without such an ending are drawn at every depth, as the format has them.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -88,6 +94,9 @@ struct ModelMesh {
   float minCorner[3] = {0, 0, 0};
   float centre[3] = {0, 0, 0};
   int32_t materialIndex = -1;
+  // From the name's "@nearD" / "@farD" ending (0: none): the depth range the mesh is drawn in.
+  float nearDepth = 0.0f;
+  float farDepth = 0.0f;
 
   // What the buffers hold, kept on the CPU: gpuVertexCount vertices and 3F indices.
   std::vector<MeshVertex> gpuVertices;
@@ -110,6 +119,7 @@ struct MeshCull {
   bool visible;
   float z;       // view-space depth of the centre
   float r;       // mesh radius x the model's radius scale
+  bool farForm = false;  // a far form ("@farD"): drawn in place of the near meshes, not skinned
 };
 
 class Model {
@@ -163,11 +173,12 @@ class Model {
   // The view Draw culls against (default: the scene's 66 degrees on both axes).
   void SetViewCone(const ViewCone& cone) { cone_ = cone; }
   const ViewCone& Cone() const { return cone_; }
-  // Draw's cone test for mesh i against world x view.
+  // Draw's cone test for mesh i against world x view, with the mesh's near or far range.
   MeshCull CullMesh(int mesh, const gfx::Matrix4& worldView) const;
-  // The test Draw makes before skinning for a visible mesh: pending and r + distance > z.
+  // The test Draw makes before skinning for a visible mesh: pending and r + distance > z, and
+  // the mesh not a far form.
   bool WantsSkin(const MeshCull& cull) const {
-    return skinPending_ != 0.0f && cull.r + animationDistance_ > cull.z;
+    return !cull.farForm && skinPending_ != 0.0f && cull.r + animationDistance_ > cull.z;
   }
   // Skinning uses the processor's vector unit (SSE) when it has one; false selects the scalar
   // form of the same arithmetic (for comparison). Returns whether the vector form is in use.

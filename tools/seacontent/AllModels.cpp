@@ -10,12 +10,15 @@ std::vector<GeneratedModel> MakeAllModels() {
   m.push_back(MakeShark());
   for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k));
   for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k, true));
-  for (int k = 0; k < 2; ++k) m.push_back(MakeStone(k));
   m.push_back(MakeKelp());
-  m.push_back(MakeSeaGrass());
   m.push_back(MakeShip());
   m.push_back(MakeCabin());
   m.push_back(MakeHold());
+  m.push_back(MakeJack());
+  m.push_back(MakeRay());
+  m.push_back(MakeGrouper());
+  for (int k = 0; k < 3; ++k) m.push_back(MakeFloorPatch(k));
+  m.push_back(MakeSeaGrassBed());
   return m;
 }
 

@@ -35,6 +35,26 @@ GeneratedModel MakeShip();
 GeneratedModel MakeCabin();
 GeneratedModel MakeHold();
 
+GeneratedModel MakeJack();
+GeneratedModel MakeRay();
+GeneratedModel MakeGrouper();
+// Patches of the sea floor (0, 1, 2): stones with shells, starfish, urchins and coral; a bed
+// of three tufts of sea grass swaying out of step.
+GeneratedModel MakeFloorPatch(int kind);
+GeneratedModel MakeSeaGrassBed();
+
+// One model made of placed copies of others: meshes and textures merged (textures shared by
+// name), and every animated part with a copy of its skeleton whose clip starts `phase` of the
+// way through (parts of one model share a clip length; animated parts are not scaled).
+struct Part {
+  const GeneratedModel* model;
+  float yaw = 0;    // about y, the scene's sense (+x turns to +z)
+  Vec3 offset;      // where the part's origin goes
+  float scale = 1;  // still parts only
+  float phase = 0;  // animated parts: 0 ... 1 of the clip
+};
+GeneratedModel Compose(const std::string& name, const std::vector<Part>& parts);
+
 std::vector<GeneratedModel> MakeAllModels();
 
 }  // namespace content

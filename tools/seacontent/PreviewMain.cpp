@@ -1,6 +1,8 @@
 // seapreview: renders every generated model with the software preview from three sides at
 // three animation times, through the model and skeleton readers of the saver.
 //   seapreview OUTDIR [MODEL...]
+//   seapreview --scene OUTDIR [VIEWS PER SEGMENT]   views along every camera track
+//   seapreview --life [LISTS] [SECONDS PER LOOK] [-v] creatures in view and triangles per shot
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include "tools/seacontent/Content.h"
 #include "tools/seacontent/Models.h"
 #include "tools/seacontent/Preview.h"
+#include "tools/seacontent/PreviewLife.h"
 
 using namespace content;
 
@@ -214,8 +217,17 @@ int SceneViews(const std::string& out, int perSegment) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT]\n");
+    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT] | seapreview --life [LISTS] [SECONDS PER LOOK] [-v]\n");
     return 2;
+  }
+  if (std::string(argv[1]) == "--life") {
+    LifeOptions o;
+    std::vector<std::string> args(argv + 2, argv + argc);
+    o.perSample = std::find(args.begin(), args.end(), "-v") != args.end();
+    args.erase(std::remove(args.begin(), args.end(), "-v"), args.end());
+    if (args.size() >= 1) o.seeds = std::max(1, std::atoi(args[0].c_str()));
+    if (args.size() >= 2) o.sampleSeconds = std::max(0.1f, float(std::atof(args[1].c_str())));
+    return LifeTable(o);
   }
   if (std::string(argv[1]) == "--scene" && argc >= 3) return SceneViews(argv[2], argc >= 4 ? std::atoi(argv[3]) : 2);
   const std::string out = argv[1];
@@ -260,12 +272,16 @@ int main(int argc, char** argv) {
     const char* views[3] = {"side", "front", "below"};
     const Vec3 dirs[3] = {Normalize(Vec3(0.25f, 0.25f, -1)), Normalize(Vec3(1, 0.35f, -0.45f)),
                           Normalize(Vec3(-0.5f, -0.8f, -0.6f))};
-    for (int t = 0; t < 3; ++t) {
+    bool hasFar = false;
+    for (int i = 0; i < model.MeshCount(); ++i) hasFar = hasFar || model.Mesh(i).farDepth > 0;
+    // Nine views of the near form (three sides at three times), and one of the far form.
+    for (int t = 0; t < 4; ++t) {
+      if (t == 3 && !hasFar) break;
       if (clip) {
-        model.SetAnimTime(float(clip) * float(t) / 3.0f + 1.0f);
+        model.SetAnimTime(float(clip) * float(t % 3) / 3.0f + 1.0f);
         model.SkinVertices();
       }
-      for (int v = 0; v < 3; ++v) {
+      for (int v = 0; v < (t == 3 ? 1 : 3); ++v) {
         PreviewCanvas canvas(320, 240);
         canvas.Clear({15 / 255.0f, 136 / 255.0f, 200 / 255.0f, 1});
         const Vec3 centre((hi[0] + lo[0]) / 2, (hi[1] + lo[1]) / 2, (hi[2] + lo[2]) / 2);
@@ -274,6 +290,7 @@ int main(int argc, char** argv) {
         canvas.SetFog(20.0f * radius / 8, 150.0f * radius / 8);
         for (int i = 0; i < model.MeshCount(); ++i) {
           const ModelMesh& m = model.Mesh(i);
+          if ((m.farDepth > 0) != (t == 3)) continue;
           PreviewTriangleSet set;
           for (const MeshVertex& mv : m.gpuVertices) {
             set.positions.push_back({mv.x, mv.y, mv.z});
@@ -291,7 +308,10 @@ int main(int argc, char** argv) {
           canvas.Draw(set);
         }
         char name[256];
-        std::snprintf(name, sizeof name, "%s/%s-%s-t%d.png", out.c_str(), g.name.c_str(), views[v], t);
+        if (t == 3)
+          std::snprintf(name, sizeof name, "%s/%s-far.png", out.c_str(), g.name.c_str());
+        else
+          std::snprintf(name, sizeof name, "%s/%s-%s-t%d.png", out.c_str(), g.name.c_str(), views[v], t);
         WriteFile(name, canvas.ToPicture().EncodePng());
       }
     }

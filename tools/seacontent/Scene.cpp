@@ -179,20 +179,15 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       s.map.instances.push_back(in);
     }
   }
-  // Stones scattered around.
-  Rng rng(4321);
-  for (int i = 0; i < 16; ++i) {
-    const float x = rng.Range(-90, 100), z = rng.Range(-60, 110);
-    place(i % 2 ? "Stone1" : "Stone2", onGround(x, z), rng.Range(0.5f, 1.4f), rng.Range(0, 6.28f), 1, 45, 0.3f);
-  }
   // Seaweed clumps by the rocks and the wreck.
+  Rng rng(4321);
   const struct {
     const char* name;
     float x, z, h;
-  } weed[] = {{"Kelp", 38, 52, 5.0f},     {"Kelp", 42, 50, 4.2f},     {"Kelp", 56, 68, 4.6f},
-              {"SeaGrass", 60, 48, 1.6f}, {"SeaGrass", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
-              {"SeaGrass", -40, 28, 1.5f}, {"SeaGrass", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
-              {"SeaGrass", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},   {"SeaGrass", -6, -66, 1.5f}};
+  } weed[] = {{"Kelp", 38, 52, 5.0f},        {"Kelp", 42, 50, 4.2f},        {"Kelp", 56, 68, 4.6f},
+              {"SeaGrassBed", 60, 48, 1.6f}, {"SeaGrassBed", 64, 46, 1.3f}, {"Kelp", -24, 60, 4.0f},
+              {"SeaGrassBed", -40, 28, 1.5f}, {"SeaGrassBed", -30, 50, 1.4f}, {"Kelp", 26, 80, 4.4f},
+              {"SeaGrassBed", 24, 84, 1.7f}, {"Kelp", -14, -62, 3.8f},      {"SeaGrassBed", -6, -66, 1.5f}};
   for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 75.0f : 55.0f, 0.02f);
 
   // ---------------------------------------------------------------- tracks
@@ -257,13 +252,6 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
     }
     add("school", MakeTrack(ring, false, true, {0.3f, 0.25f, 0.2f, 0.22f, 0.2f, 0.25f, 0.3f}, {{3, 8.0f}}, look));
   }
-  // Fish loops (not shots): the tangs around the reef, the snappers around the wreck, the
-  // clownfish over the grass near the reef.
-  const int tangLoop = add("tangs", MakeTrack({{20, 44, 40}, {50, 48, 34}, {76, 50, 56}, {68, 48, 90}, {36, 45, 96}, {16, 44, 70}},
-                                              true, false, {0.35f}));
-  const int snapperLoop = add("snappers", MakeTrack({{-20, 36, 56}, {-44, 35, 62}, {-70, 37, 48}, {-68, 36, 20}, {-40, 36, 14}, {-14, 37, 28}},
-                                                    true, false, {0.4f}));
-  const int clownLoop = add("clowns", MakeTrack({{56, 43, 44}, {66, 44, 50}, {62, 43, 58}, {52, 42, 54}}, true, false, {0.2f}));
   // The shark's run; each segment's first node names where the camera stands meanwhile.
   // The shark's run past the wreck and over the sand towards the reef, in short segments; each
   // segment's first node names where the camera stands meanwhile: a few metres to the side of
@@ -348,29 +336,152 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   }
   scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 75, 0.02f, 505);
   scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 75, 0.02f, 506);
-  scatter("SeaGrass", {40, 0, 60}, 60, 10, 1.0f, 1.8f, 0.3f, 1, 55, 0.02f, 507);
-  scatter("SeaGrass", {-45, 0, 40}, 30, 8, 0.9f, 1.5f, 0.3f, 1, 55, 0.02f, 508);
-  scatter("Stone1", {0, 0, 20}, 120, 16, 0.4f, 1.3f, 0.6f, 1, 45, 0.3f, 509);
-  scatter("Stone2", {0, 0, 20}, 120, 16, 0.5f, 1.5f, 0.8f, 1, 45, 0.3f, 510);
+  scatter("SeaGrassBed", {40, 0, 60}, 60, 4, 1.0f, 1.8f, 1.0f, 1, 55, 0.02f, 507);
+  scatter("SeaGrassBed", {-45, 0, 40}, 30, 3, 0.9f, 1.5f, 1.0f, 1, 55, 0.02f, 508);
+  // Patches of stones, shells, starfish, urchins and coral where the camera flies low: the
+  // trench floor, the way in to the wreck, the edge of the reef and the follow shot's stands.
+  {
+    std::vector<Vec3> spots;
+    for (float x : {-72.0f, -44.0f, -16.0f, 12.0f, 34.0f}) {
+      const float tz = -95.0f + 22.0f * std::sin(x / 55.0f);
+      spots.push_back({x, 0, tz + (int(x) % 2 ? 5.0f : -5.0f)});
+    }
+    for (const Vec3& p : {Vec3(-10, 0, 38), Vec3(-28, 0, 33), Vec3(12, 0, 28), Vec3(28, 0, 46)}) spots.push_back(p);
+    for (const EvdNode& n : s.tracks[size_t(sharkTrack)].nodes)
+      if (n.hasTarget && spots.size() < 12) spots.push_back({n.target.x + 3, 0, n.target.z + 2});
+    int kind = 0;
+    for (const Vec3& p : spots) {
+      // The nearest clear place round the spot.
+      for (int k = 0; k < 12; ++k) {
+        const float a = 0.7f * float(k), d = 1.5f * float(k);
+        const float x = p.x + d * std::cos(a), z = p.z + d * std::sin(a);
+        if (!clear(x, z, 2.5f, ground(x, z) + 1.0f)) continue;
+        const std::string name = "FloorPatch" + std::to_string(kind % 3 + 1);
+        const Bounds b = ModelBounds(models[size_t(ModelIndex(models, name))]);
+        place(name, {x, ground(x, z) + b.lo.y, z}, b.Size().y, 1.3f * float(kind), 1, 50);
+        ++kind;
+        break;
+      }
+    }
+  }
 
-  // Schools: one track each, every fish offset from it.
-  auto school = [&](const std::string& name, int track, int count, float height, float spread, uint32_t seed) {
+  // ---------------------------------------------------------------- life
+  // Where the shots look: the fish mill around places that the camera passes close by (a
+  // school on a small loop stays where it is, whenever a shot comes), sharks and rays swim
+  // longer loops across the shots' paths, and single fish hold still by the rocks and in the
+  // wreck. Instances of one school follow each other in the table, so that their shared pose
+  // is skinned once a frame.
+  // A loop of `points` waypoints round an ellipse (half axes rx along `angle`, rz across it),
+  // rising and falling by dy.
+  auto loop = [&](const std::string& name, const Vec3& c, float rx, float rz, float angle, float dy, int points,
+                  float speed, bool clockwise = false) {
+    std::vector<Vec3> w;
+    const float ca = std::cos(angle), sa = std::sin(angle);
+    for (int i = 0; i < points; ++i) {
+      const float a = 2 * kPi * float(i) / float(points) * (clockwise ? -1.0f : 1.0f);
+      const float x = rx * std::cos(a), z = rz * std::sin(a);
+      w.push_back(c + Vec3(x * ca - z * sa, dy * std::sin(2 * a + 0.7f), x * sa + z * ca));
+    }
+    return add(name, MakeTrack(w, true, false, {speed}));
+  };
+  // A school: `count` fish offset from the track within an ellipsoid of half sizes (spread,
+  // spread / 2, spread), no two closer than `apart`.
+  auto school = [&](const std::string& name, int track, int count, float height, float spread, float apart,
+                    uint32_t seed, int startSegment = 0) {
     Rng r(seed);
-    for (int i = 0; i < count; ++i) {
+    std::vector<Vec3> offsets;
+    for (int tries = 0; int(offsets.size()) < count && tries < count * 200; ++tries) {
+      const Vec3 o(r.Range(-1, 1), r.Range(-1, 1), r.Range(-1, 1));
+      if (Dot(o, o) > 1.0f) continue;
+      const Vec3 p(o.x * spread, o.y * spread * 0.5f, o.z * spread);
+      bool ok = true;
+      for (const Vec3& q : offsets) ok = ok && Length(p - q) >= apart;
+      if (ok) offsets.push_back(p);
+    }
+    for (const Vec3& o : offsets) {
       EmpInstance in;
       in.model = ModelIndex(models, name);
-      in.height = height * r.Range(0.85f, 1.15f);
+      in.height = height * r.Range(0.88f, 1.12f);
       in.group = 0;
       in.track = track;
-      in.startSegment = 0;  // a school swims together
-      in.trackOffset = {r.Range(-spread, spread), r.Range(-spread, spread) * 0.5f, r.Range(-spread, spread)};
-      in.position = s.tracks[size_t(track)].nodes[size_t(in.startSegment * 3)].p;
+      in.startSegment = startSegment;  // a school swims together
+      in.trackOffset = o;
+      in.position = s.tracks[size_t(track)].nodes[size_t(startSegment * 3)].p;
       s.map.instances.push_back(in);
     }
   };
-  school("FishTang", tangLoop, 12, 0.62f, 3.0f, 71);
-  school("FishSnapper", snapperLoop, 9, 0.45f, 2.8f, 72);
-  school("FishClown", clownLoop, 6, 0.32f, 1.6f, 73);
+  // A fish holding still (its swimming clip plays in place), its centre at `at`.
+  auto hover = [&](const std::string& name, const Vec3& at, float height, float yaw, float pitch = 0) {
+    EmpInstance in;
+    in.model = ModelIndex(models, name);
+    in.height = height;
+    in.group = 0;
+    in.cullDepth = 90;
+    const float cp = std::cos(pitch), sp = std::sin(pitch);
+    Mat4 tilt;  // nose up by `pitch` about z
+    tilt.m[0][0] = cp, tilt.m[0][1] = sp, tilt.m[1][0] = -sp, tilt.m[1][1] = cp;
+    in.placement = tilt * Mat4::RotationY(yaw);
+    in.position = at;
+    s.map.instances.push_back(in);
+  };
+  auto swimmer = [&](const std::string& name, int track, float height, int startSegment = 0) {
+    EmpInstance in;
+    in.model = ModelIndex(models, name);
+    in.height = height;
+    in.group = 0;
+    in.track = track;
+    in.startSegment = startSegment;
+    in.position = s.tracks[size_t(track)].nodes[size_t(startSegment * 3)].p;
+    s.map.instances.push_back(in);
+  };
+  // The ray's instance height for a wing span in metres (its box is flat).
+  auto rayHeight = [&](float span) {
+    const Bounds b = ModelBounds(models[size_t(ModelIndex(models, "Ray"))]);
+    return span * b.Size().y / b.Size().z;
+  };
+  const Vec3 underShip{12, 82, -7};  // below the hull, over the rising shots' paths
+  // The reef: tangs round the grass where the clownfish live (the slow arc looks at them), a
+  // second group by the rocks further on, the clownfish low over the grass.
+  school("FishTang", loop("tangs", {57, 47.5f, 52}, 8, 6, 0.4f, 1.5f, 7, 0.2f), 21, 0.78f, 4.2f, 1.0f, 71);
+  school("FishTang", loop("tangs2", {48, 47, 73}, 7, 4, 1.0f, 1.2f, 6, 0.18f, true), 7, 0.78f, 3.0f, 1.0f, 74);
+  school("FishTang", loop("tangs3", {90, 46, 72}, 9, 5, -0.73f, 1.2f, 6, 0.18f), 6, 0.78f, 2.8f, 1.0f, 78);
+  school("FishClown", loop("clowns", {59, 43.5f, 51}, 4.5f, 3.5f, 0.0f, 0.6f, 6, 0.12f), 6, 0.42f, 2.0f, 0.55f, 73);
+  // The wreck: snappers round the way in to the cabin and the hold, where both shots pass.
+  school("FishSnapper", loop("snappers", {-21, 35.5f, 39}, 8, 5, 0.2f, 1.2f, 7, 0.2f), 16, 0.65f, 3.8f, 0.9f, 72);
+  // Under the ship: jacks circling below the hull, seen against the light; a smaller group
+  // further down, where the ship's and the rising shots begin.
+  school("FishJack", loop("jacks", underShip, 11, 7, 0.4f, 4.5f, 8, 0.28f), 21, 0.72f, 4.4f, 1.0f, 75);
+  school("FishJack", loop("jacks2", {64, 46, -63}, 8, 5, 1.2f, 2.5f, 7, 0.25f, true), 8, 0.72f, 3.2f, 1.0f, 76);
+  // The trench: snappers over its floor where it bends, the rays gliding along it.
+  school("FishSnapper", loop("snappers2", {36, 26, -97}, 7, 4, 0.3f, 1.0f, 6, 0.18f), 7, 0.65f, 3.0f, 0.9f, 77);
+  swimmer("Ray", loop("ray", {-62, 23, -96}, 14, 6, -0.35f, 1.0f, 8, 0.16f), rayHeight(3.0f));
+  swimmer("Ray", loop("ray2", {86, 39, 80}, 12, 7, -0.73f, 1.0f, 8, 0.16f, true), rayHeight(2.8f));
+  // Sharks on loops of their own: round the wreck, along the trench and under the ship.
+  {
+    std::vector<Vec3> w;  // east along the trench's north side, back along its south side
+    for (int i = 0; i <= 6; ++i) {
+      const float x = -100.0f + 26.0f * float(i);
+      w.push_back({x, 0, -95.0f + 22.0f * std::sin(x / 55.0f) + 7});
+    }
+    for (int i = 6; i >= 0; --i) {
+      const float x = -100.0f + 26.0f * float(i);
+      w.push_back({x, 0, -95.0f + 22.0f * std::sin(x / 55.0f) - 7});
+    }
+    for (Vec3& p : w) p.y = ground(p.x, p.z) + 6.0f;
+    swimmer("Shark", add("shark-trench", MakeTrack(w, true, false, {0.42f})), 1.1f);
+  }
+  swimmer("Shark", loop("shark-wreck", {-40, 40, 40}, 26, 16, 0.1f, 2.5f, 8, 0.42f), 1.05f);
+  swimmer("Shark", loop("shark-ship", kShipAt + Vec3(0, -20, 0), 22, 16, 0.5f, 2.0f, 8, 0.4f, true), 1.15f, 2);
+  // Single fish holding still: groupers in the hold, the cabin and by the rocks, a snapper in
+  // the hold's dark end.
+  hover("FishGrouper", {kHoldAt.x - 3.5f, floorHold + 1.4f, kHoldAt.z + 1.3f}, 0.65f, 2.6f, 0.05f);
+  hover("FishSnapper", {kHoldAt.x - 8.0f, floorHold + 2.6f, kHoldAt.z - 1.0f}, 0.55f, 0.3f);
+  hover("FishGrouper", {kCabinAt.x - 1.5f, floorCabin + 1.0f, kCabinAt.z - 1.6f}, 0.6f, 0.6f);
+  hover("FishGrouper", {44, ground(44, 56) + 1.6f, 56}, 0.9f, 3.7f, 0.08f);
+  hover("FishGrouper", {67, ground(67, 104) + 1.8f, 104}, 0.95f, 4.6f);
+  hover("FishGrouper", {-20, ground(-20, -86) + 1.6f, -86}, 0.9f, 1.4f);
+  hover("FishGrouper", {14, ground(14, -99) + 1.7f, -99}, 0.9f, 4.4f, 0.06f);
+  // The shark of the follow shot, which swims its run once when its shot begins.
   {
     EmpInstance in;
     in.model = ModelIndex(models, "Shark");

@@ -92,6 +92,7 @@ TEST(Content, EveryModelReadsBackWithItsCountsBoundsAndTextures) {
         lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
         hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
         EXPECT_NEAR(Length(src.normals[k]), 1.0f, 1e-3f) << "vertex " << k;
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "vertex " << k;
       }
       // Each linked vertex's weights add up to one, so skinning keeps it in place at rest.
       std::map<uint32_t, float> sum;
@@ -110,10 +111,14 @@ TEST(Content, EveryModelReadsBackWithItsCountsBoundsAndTextures) {
     EXPECT_FLOAT_EQ(model.BoundsMax()[0], hi.x);
     EXPECT_FLOAT_EQ(model.BoundsMax()[1], hi.y);
     EXPECT_FLOAT_EQ(model.BoundsMax()[2], hi.z);
-    // Budgets: fish a few hundred to 1500 triangles, the ship under 12000.
+    // Budgets: fish a few hundred to 1500 triangles near (their far forms come on top), the
+    // ship under 12000.
+    size_t nearTriangles = 0;
+    for (const EmdMesh& src : g.emd.meshes)
+      if (src.name.find("@far") == std::string::npos) nearTriangles += src.faces.size();
     if (g.name.rfind("Fish", 0) == 0 || g.name == "Shark") {
-      EXPECT_GE(triangles, 300u);
-      EXPECT_LE(triangles, 1500u);
+      EXPECT_GE(nearTriangles, 300u);
+      EXPECT_LE(nearTriangles, 1500u);
     }
     EXPECT_LT(triangles, 12000u);
     for (const std::string& t : g.emd.textures) EXPECT_TRUE(textures.count("Texture\\" + t)) << t;
@@ -165,10 +170,11 @@ TEST(Content, AnimationsLoopAndReadBackWithTheirKeyTimes) {
     }
     float moved = 0;
     for (size_t i = 0; i < poses[0].size(); ++i)
-      moved = std::max(moved, std::fabs(poses[0][i].x - poses[1][i].x) + std::fabs(poses[0][i].z - poses[1][i].z));
+      moved = std::max(moved, std::fabs(poses[0][i].x - poses[1][i].x) + std::fabs(poses[0][i].y - poses[1][i].y) +
+                                  std::fabs(poses[0][i].z - poses[1][i].z));
     EXPECT_GT(moved, 0.01f);
   }
-  EXPECT_EQ(animated, 7);  // 3 fish, the shark, 2 seaweeds, the sails
+  EXPECT_EQ(animated, 10);  // 5 fish, the shark, the ray, the kelp, the bed of sea grass, the sails
 }
 
 TEST(Content, SeaBottomReadsBackAndFacesUp) {
@@ -315,6 +321,177 @@ TEST(Content, MapPlacesEveryModelInBothGroupsWithSchoolsAndTheShark) {
   for (const auto& t : perTrack) schools += t.second >= 5;
   EXPECT_GE(schools, 2);
   for (int m = 0; m < map.modelCount; ++m) EXPECT_EQ(std::string(map.models[m].model), s.map.models[size_t(m)].mesh);
+}
+
+bool IsCreature(const std::string& name) {
+  return name.rfind("Fish", 0) == 0 || name == "Shark" || name == "Ray";
+}
+
+// Every creature carries a still far form of a few dozen triangles inside its near form's
+// box; the near meshes and the far one name the same switch depth, so that one of them is
+// drawn at every depth; for the fish that depth is where they are 12 to 30 pixels tall on a
+// 768-line screen (66 degrees).
+TEST(Content, CreaturesCarryFarFormsThatTakeOverWhereTheyAreSmall) {
+  int creatures = 0;
+  for (const GeneratedModel& g : Models()) {
+    if (!IsCreature(g.name)) continue;
+    SCOPED_TRACE(g.name);
+    ++creatures;
+    const std::vector<unsigned char> bytes = WriteEmd(g.emd);
+    Model model;
+    ASSERT_EQ(model.Parse(bytes.data(), bytes.size()), kModelOk);
+    int far = 0;
+    float nearDepth = -1;
+    Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+    for (int i = 0; i < model.MeshCount(); ++i) {
+      const ModelMesh& m = model.Mesh(i);
+      if (m.farDepth > 0) {
+        ++far;
+        EXPECT_LE(m.faceCount, 80);
+        EXPECT_FALSE(m.animated);
+        for (const MeshVertex& v : m.restVertices) {
+          lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+          hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+        }
+      } else {
+        ASSERT_GT(m.nearDepth, 0.0f) << "mesh " << i;
+        if (nearDepth >= 0) {
+          EXPECT_EQ(m.nearDepth, nearDepth);
+        }
+        nearDepth = m.nearDepth;
+      }
+    }
+    ASSERT_EQ(far, 1);
+    for (int i = 0; i < model.MeshCount(); ++i)
+      if (model.Mesh(i).farDepth > 0) {
+        EXPECT_EQ(model.Mesh(i).farDepth, nearDepth);
+      }
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_GE((&lo.x)[a], model.BoundsMin()[a] - 1e-5f);
+      EXPECT_LE((&hi.x)[a], model.BoundsMax()[a] + 1e-5f);
+    }
+    if (g.name != "Ray") {
+      const float boxHeight = model.BoundsMax()[1] - model.BoundsMin()[1];
+      const float pixels = boxHeight * 384.0f / std::tan(0.57595865f) / nearDepth;
+      EXPECT_GE(pixels, 12.0f);
+      EXPECT_LE(pixels, 30.0f);
+    }
+  }
+  EXPECT_EQ(creatures, 7);  // tang, snapper, clownfish, jack, grouper, shark, ray
+}
+
+// Fins one sees through: every fish has an animated mesh on a picture with alpha whose texels
+// are partly cut away (below the alpha test's 50) and partly translucent.
+TEST(Content, FishFinsAreThinTranslucentSheets) {
+  for (const GeneratedModel& g : Models()) {
+    if (g.name.rfind("Fish", 0) != 0) continue;
+    SCOPED_TRACE(g.name);
+    const EmdMesh* fins = nullptr;
+    for (const EmdMesh& m : g.emd.meshes)
+      if (m.material >= 0 && g.emd.textures[size_t(m.material)].back() == 'a') fins = &m;
+    ASSERT_NE(fins, nullptr);
+    EXPECT_FALSE(fins->boneLinks.empty());
+    const std::string file = g.emd.textures[size_t(fins->material)];
+    const Picture* pic = nullptr;
+    for (const ModelTexture& t : g.textures)
+      if (t.file == file) pic = &t.picture;
+    ASSERT_NE(pic, nullptr);
+    int cut = 0, translucent = 0;
+    for (int y = 0; y < pic->Height(); ++y)
+      for (int x = 0; x < pic->Width(); ++x) {
+        const float a = pic->At(x, y).a;
+        cut += a < 50.0f / 255.0f;
+        translucent += a >= 50.0f / 255.0f && a < 0.9f;
+      }
+    const int n = pic->Width() * pic->Height();
+    EXPECT_GT(cut, n / 50);
+    EXPECT_GT(translucent, n / 10);
+  }
+}
+
+// A composed model sways each part as the part alone does, placed and a phase later.
+TEST(Content, ComposedPartsSkinAsTheirModelPlacedAndShifted) {
+  const GeneratedModel grass = MakeSeaGrass();
+  const float yaw = 2.1f, phase = 0.25f;
+  const Vec3 offset(0.75f, 0.1f, -0.35f);
+  const GeneratedModel bed = Compose("Bed", {{&grass, 0, {0, 0, 0}, 1, 0}, {&grass, yaw, offset, 1, phase}});
+  ASSERT_TRUE(bed.animated);
+  ASSERT_EQ(bed.emd.meshes.size(), 2 * grass.emd.meshes.size());
+  ASSERT_EQ(bed.esa.joints.size(), 2 * grass.esa.joints.size());
+  EXPECT_EQ(bed.emd.textures, grass.emd.textures);
+  const uint32_t length = grass.esa.clips[0].length;
+  auto skinned = [](const GeneratedModel& g, float t) {
+    Model m;
+    const std::vector<unsigned char> emd = WriteEmd(g.emd), esa = WriteEsa(g.esa);
+    EXPECT_EQ(m.Parse(emd.data(), emd.size()), kModelOk);
+    EXPECT_TRUE(m.GetSkeleton().Load("", esa.data(), esa.size()));
+    m.SetAnimTime(t);
+    EXPECT_TRUE(m.SkinVertices());
+    std::vector<std::vector<MeshVertex>> out;
+    for (int i = 0; i < m.MeshCount(); ++i) out.push_back(m.Mesh(i).gpuVertices);
+    return out;
+  };
+  const Mat4 place = Mat4::RotationY(yaw) * Mat4::Translation(offset);
+  for (float t : {float(length) * 0.1f, float(length) * 0.6f}) {
+    const auto a = skinned(grass, t + phase * float(length)), b = skinned(bed, t);
+    const auto first = skinned(grass, t);
+    ASSERT_EQ(b.size(), 2 * a.size());
+    float worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+      for (size_t k = 0; k < a[i].size(); ++k) {
+        const MeshVertex& p0 = first[i][k];
+        const MeshVertex& q0 = b[i][k];
+        worst = std::max(worst, Length(Vec3(p0.x - q0.x, p0.y - q0.y, p0.z - q0.z)));
+        const Vec3 want = place.Point({a[i][k].x, a[i][k].y, a[i][k].z});
+        const MeshVertex& q = b[a.size() + i][k];
+        worst = std::max(worst, Length(Vec3(want.x - q.x, want.y - q.y, want.z - q.z)));
+      }
+    EXPECT_LT(worst, 1e-3f) << "at " << t;
+  }
+}
+
+// The map's life within its capacities: schools of 15 to 40 of at least three kinds (one
+// school a track and start segment), sharks swimming loops besides the follow shot's one, an
+// animated ray, and the floor's still life in the caustic group.
+TEST(Content, MapHasSchoolsSharksARayAndStillLife) {
+  const Scene& s = TheScene();
+  ASSERT_LE(s.map.instances.size(), size_t(SceneMapFile::kMaxInstances));
+  ASSERT_LE(s.map.models.size(), size_t(SceneMapFile::kMaxModels));
+  ASSERT_LE(s.tracks.size(), size_t(CameraTrackSet::kMaxTracks));
+  std::map<std::pair<int, int>, int> schools;  // (track, start segment) -> fish
+  std::map<std::pair<int, int>, std::string> kind;
+  int loopingSharks = 0, rays = 0, patches = 0;
+  for (const EmpInstance& in : s.map.instances) {
+    const std::string& name = Models()[size_t(in.model)].name;
+    if (name.rfind("Fish", 0) == 0 && in.track >= 0) {
+      const auto key = std::make_pair(int(in.track), int(in.startSegment));
+      ++schools[key];
+      if (kind.count(key)) {
+        EXPECT_EQ(kind[key], name) << "one kind a school";
+      }
+      kind[key] = name;
+    }
+    if (name == "Shark" && in.track >= 0 && !in.oneShot) {
+      ++loopingSharks;
+      EXPECT_FALSE(s.tracks[size_t(in.track)].shot);
+    }
+    if (name == "Ray") {
+      ++rays;
+      EXPECT_GE(in.track, 0);
+    }
+    if (name.rfind("FloorPatch", 0) == 0) {
+      ++patches;
+      EXPECT_EQ(in.group, 1);
+      EXPECT_GT(in.cullDepth, 0.0f);
+    }
+  }
+  std::set<std::string> kindsWithAFullSchool;
+  for (const auto& sc : schools)
+    if (sc.second >= 15 && sc.second <= 40) kindsWithAFullSchool.insert(kind[sc.first]);
+  EXPECT_GE(kindsWithAFullSchool.size(), 3u);
+  EXPECT_GE(loopingSharks, 2);
+  EXPECT_GE(rays, 1);
+  EXPECT_GE(patches, 6);
 }
 
 // A far rock stands in for its near form: the same pictures, nearly the same box (instances

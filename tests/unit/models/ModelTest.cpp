@@ -288,6 +288,59 @@ TEST(ModelTest, SkinningIsTriggeredWithinTheAnimationDistance) {
   EXPECT_FALSE(m.WantsSkin(at100));
 }
 
+// A near form and a far form of one model: two triangles in a box 2 units tall.
+Model NearAndFar(const std::string& nearName, const std::string& farName) {
+  EmdMesh nearMesh, farMesh;
+  nearMesh.name = nearName;
+  farMesh.name = farName;
+  nearMesh.vertices = Triangle();
+  farMesh.vertices = Triangle();
+  nearMesh.positionIndices = farMesh.positionIndices = {0, 1, 2};
+  nearMesh.boneLinks = {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}};
+  return Parsed(WriteEmd({}, {nearMesh, farMesh}));
+}
+
+TEST(ModelTest, NearAndFarFormsHandOverAtTheDepthTheirNamesGive) {
+  struct Case {
+    const char* name;
+    float nearDepth, farDepth;
+  };
+  const Case names[] = {
+      {"body@near30", 30, 0},   {"far form@far30", 0, 30},  {"x@far12.5", 0, 12.5f}, {"x@near", 0, 0},
+      {"x@nearby", 0, 0},       {"x@far-3", 0, 0},          {"x@far0", 0, 0},        {"x@near1e3", 0, 0},
+      {"x@near.", 0, 0},        {"a@near4@far9", 0, 9},     {"plain", 0, 0},         {"@far7", 0, 7},
+  };
+  for (const Case& c : names) {
+    const Model m = NearAndFar(c.name, "other");
+    EXPECT_EQ(m.Mesh(0).nearDepth, c.nearDepth) << c.name;
+    EXPECT_EQ(m.Mesh(0).farDepth, c.farDepth) << c.name;
+  }
+  // The box centre's depth decides, times the model's scale: 30 file units are 60 at scale 2.
+  Model m = NearAndFar("body@near30", "body far@far30");
+  struct Depth {
+    float scale, z;
+    bool nearShown, farShown;
+  };
+  const Depth depths[] = {{1, 5, true, false},  {1, 29.9f, true, false}, {1, 30, false, true},
+                          {1, 80, false, true}, {2, 59, true, false},    {2, 61, false, true}};
+  for (const Depth& d : depths) {
+    m.FitToHeight(2.0f * d.scale);
+    // The box centre (1, 1, 0) x scale, translated to depth z.
+    gfx::Matrix4 wv;
+    gfx::MatrixIdentity(&wv);
+    for (int a = 0; a < 3; ++a) wv.m[a][a] = d.scale;
+    wv.m[3][0] = -d.scale, wv.m[3][1] = -d.scale, wv.m[3][2] = d.z;
+    EXPECT_EQ(m.CullMesh(0, wv).visible, d.nearShown) << d.scale << " " << d.z;
+    EXPECT_EQ(m.CullMesh(1, wv).visible, d.farShown) << d.scale << " " << d.z;
+  }
+  // The far form never starts the skinning; the near one does within the distance.
+  m.SetAnimationDistance(85);
+  m.SetAnimTime(5);
+  MeshCull nearCull = {true, 20, 1}, farCull = {true, 20, 1, true};
+  EXPECT_TRUE(m.WantsSkin(nearCull));
+  EXPECT_FALSE(m.WantsSkin(farCull));
+}
+
 TEST(ModelTest, AnimationTimeWrapsIntoTheClip) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();

@@ -1,0 +1,259 @@
+#include "tools/seacontent/PreviewLife.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "models/BottomGrid.h"
+#include "models/CameraTrackSet.h"
+#include "models/MapInstances.h"
+#include "models/Model.h"
+#include "scene/ShotList.h"
+#include "scene/ViewMatrices.h"
+#include "tools/seacontent/Models.h"
+#include "tools/seacontent/Scene.h"
+
+namespace content {
+
+namespace {
+
+// The screen the look is judged on, and the scene's projection as it is today: 66 degrees
+// vertically and the same scale across (no correction for the aspect ratio).
+constexpr float kScreenW = 1024, kScreenH = 768;
+const float kProjection = 1.0f / std::tan(0.57595865f);
+constexpr float kInViewDepth = 120.0f;
+constexpr float kInViewPixels = 12.0f;
+constexpr float kBigPixels = 40.0f;  // a creature this tall reads at a glance
+constexpr float kAnimationDistance[3] = {85.0f, 105.0f, 120.0f};
+
+bool IsCreature(const std::string& name) {
+  for (const char* p : {"Fish", "Shark", "Ray", "Jelly", "Turtle"})
+    if (name.rfind(p, 0) == 0) return true;
+  return false;
+}
+
+struct ShotFigures {
+  double seconds = 0;
+  int looks = 0, looksWithLife = 0, looksWithShark = 0, looksWithBig = 0;
+  double creatures = 0;  // sum over looks of creatures in view
+  int most = 0;          // most creatures in view at one look
+  int school = 0;        // most of one kind in view at one look
+  double triangles = 0;  // sum over looks
+  int maxTriangles = 0;
+  double nearMeshes = 0, farMeshes = 0;
+  double skinned[3] = {0, 0, 0};  // vertices skinned per frame, by detail level
+  int frames = 0;
+};
+
+struct Slot {
+  std::unique_ptr<Model> model;
+  std::vector<gfx::Vec3> samples;  // a few dozen of its points, file units
+  bool creature = false, shark = false, animated = false;
+  float clip = -1;
+  int skinVertices = 0;  // vertices of its animated meshes
+  std::string name;
+};
+
+gfx::Vec3 Apply(const gfx::Matrix4& m, gfx::Vec3 p) {
+  return {p.x * m.m[0][0] + p.y * m.m[1][0] + p.z * m.m[2][0] + m.m[3][0],
+          p.x * m.m[0][1] + p.y * m.m[1][1] + p.z * m.m[2][1] + m.m[3][1],
+          p.x * m.m[0][2] + p.y * m.m[1][2] + p.z * m.m[2][2] + m.m[3][2]};
+}
+
+}  // namespace
+
+int LifeTable(const LifeOptions& o) {
+  std::vector<GeneratedModel> gen = MakeAllModels();
+  const Scene scene = MakeScene(gen);
+  std::vector<Slot> slots(gen.size());
+  for (size_t i = 0; i < gen.size(); ++i) {
+    Slot& s = slots[i];
+    s.name = gen[i].name;
+    s.model = std::make_unique<Model>();
+    const std::vector<unsigned char> emd = WriteEmd(gen[i].emd);
+    s.model->Parse(emd.data(), emd.size());
+    s.creature = IsCreature(s.name);
+    s.shark = s.name.rfind("Shark", 0) == 0;
+    s.animated = gen[i].animated;
+    s.clip = gen[i].animated ? float(gen[i].esa.clips[0].length) : -1.0f;
+    std::vector<gfx::Vec3> all;
+    for (int m = 0; m < s.model->MeshCount(); ++m) {
+      const ModelMesh& mesh = s.model->Mesh(m);
+      if (mesh.farDepth > 0) continue;
+      if (mesh.animated) s.skinVertices += mesh.vertexCount;
+      for (const MeshVertex& v : mesh.restVertices) all.push_back({v.x, v.y, v.z});
+    }
+    const size_t step = std::max<size_t>(1, all.size() / 64);
+    for (size_t k = 0; k < all.size(); k += step) s.samples.push_back(all[k]);
+  }
+  const std::vector<unsigned char> emp = WriteEmp(scene.map), evd = WriteEvd(scene.tracks), eld = WriteEld(scene.bottom);
+  static SceneMapFile fileMap;
+  static CameraTrackSet tracks;
+  BottomGrid grid;
+  grid.Parse(eld.data(), eld.size());
+  std::vector<int32_t> cells;
+
+  std::map<std::string, ShotFigures> byShot;
+  std::vector<std::string> order;
+  int totalLooks = 0, totalLife = 0, totalBig = 0, bestSchool = 0;
+  std::string bestSchoolWhere;
+  std::map<std::string, int> sharkShots;  // kind of shot -> looks with a shark in view
+  const float dt = 10.0f / o.fps;         // scene units (0.1 s) per frame
+  const int framesPerLook = std::max(1, int(std::lround(o.sampleSeconds * o.fps)));
+  for (int seed = 0; seed < o.seeds; ++seed) {
+    ParseSceneMap(emp.data(), emp.size(), fileMap);
+    tracks = CameraTrackSet{};
+    tracks.LoadTracks("", evd.data(), evd.size());
+    MapInstance* inst = fileMap.instances;
+    const int n = fileMap.instanceCount;
+    PlaceInstances(inst, n, tracks);
+    ShotDirector shots;
+    unsigned state = 12345u + 7919u * unsigned(seed);
+    shots.random = [&state] { return int((state = state * 1103515245u + 12345u) >> 16) & 0x7FFF; };
+    shots.Begin(tracks, inst, n);
+    const int listLength = shots.list.count;
+    auto clip = [&](int m) { return m >= 0 && m < int(slots.size()) ? slots[size_t(m)].clip : -1.0f; };
+    std::vector<float> poseTime[3];
+    std::vector<char> pending[3];
+    for (int l = 0; l < 3; ++l) poseTime[l].assign(slots.size(), -1.0f), pending[l].assign(slots.size(), 0);
+    for (int frame = 0; shots.shotChanges < listLength && frame < 30 * 60 * 60; ++frame) {
+      UpdateInstances(inst, n, &tracks, dt, clip);
+      shots.Update(dt, tracks, inst, n);
+      if (shots.shotChanges >= listLength) break;
+      const Shot* playing = shots.Playing();
+      if (!playing) break;
+      const std::string shotName = playing->kind == FollowShot
+                                       ? "follow " + slots[size_t(inst[playing->index].modelIndex)].name
+                                       : scene.trackNames[size_t(playing->index)];
+      if (!byShot.count(shotName)) order.push_back(shotName);
+      ShotFigures& f = byShot[shotName];
+      f.seconds += dt / 10.0f;
+      f.frames += 1;
+      const CameraState& cam = shots.camera;
+      gfx::Matrix4 view;
+      LookAtViewMatrix(&view, cam.position, cam.position + LookDirection(cam.yaw, cam.pitch), {0, 1, 0});
+      const bool look = frame % framesPerLook == 0;
+      int inView = 0, sharks = 0, tris = 0, nearMeshes = 0, farMeshes = 0, big = 0;
+      std::map<int, int> perModel;
+      int skinnedNow[3] = {0, 0, 0};
+      for (int group = 0; group < 2; ++group)
+        for (int i = 0; i < n; ++i) {
+          MapInstance& in = inst[i];
+          if (in.group != group || (in.oneShot && !in.active)) continue;
+          Slot& s = slots[size_t(in.modelIndex)];
+          Model& m = *s.model;
+          m.FitToHeight(in.height);
+          if (in.cullDepth != -1.0f && std::fabs(ViewDepth(view, in.position)) > in.cullDepth) continue;
+          const bool onTrack = in.trackIndex != -1;
+          const gfx::Vec3 at = onTrack ? in.trackPosition - in.trackOffset : in.position;
+          m.SetPosition(at.x, at.y, at.z);
+          if (onTrack) {
+            m.SetAngles(0.0f, in.yaw, -in.pitch);
+            gfx::Matrix4 rotation;
+            gfx::MatrixMultiply(&rotation, &in.placement, &m.RotationMatrix());
+            m.SetRotationMatrix(rotation);
+          } else {
+            m.SetRotationMatrix(in.placement);
+          }
+          gfx::Matrix4 wv;
+          gfx::MatrixMultiply(&wv, &m.WorldMatrix(), &view);
+          for (int l = 0; l < 3; ++l)
+            if (poseTime[l][size_t(in.modelIndex)] != in.animTime || pending[l][size_t(in.modelIndex)]) {
+              poseTime[l][size_t(in.modelIndex)] = in.animTime;
+              pending[l][size_t(in.modelIndex)] = 1;
+            }
+          for (int k = 0; k < m.MeshCount(); ++k) {
+            const MeshCull c = m.CullMesh(k, wv);
+            if (!c.visible || m.Mesh(k).faceCount == 0) continue;
+            tris += m.Mesh(k).faceCount;
+            (m.Mesh(k).farDepth > 0 ? farMeshes : nearMeshes) += 1;
+            for (int l = 0; l < 3; ++l)
+              if (s.animated && pending[l][size_t(in.modelIndex)] && !c.farForm && c.r + kAnimationDistance[l] > c.z) {
+                pending[l][size_t(in.modelIndex)] = 0;
+                skinnedNow[l] += s.skinVertices;
+              }
+          }
+          if (!look || !s.creature) continue;
+          // In view: the centre inside the picture and nearer than 120, and at least 12 pixels
+          // tall on a 1024 x 768 screen.
+          const gfx::Vec3 c = Apply(view, at);
+          if (!(c.z > 0.05f && c.z < kInViewDepth)) continue;
+          if (std::fabs(c.x * kProjection / c.z) > 1 || std::fabs(c.y * kProjection / c.z) > 1) continue;
+          float top = 1e30f, bottom = -1e30f;
+          for (const gfx::Vec3& p : s.samples) {
+            const gfx::Vec3 v = Apply(wv, p);
+            if (v.z < 0.05f) continue;
+            const float y = std::min(kScreenH, std::max(0.0f, (0.5f - 0.5f * v.y * kProjection / v.z) * kScreenH));
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+          }
+          if (bottom - top < kInViewPixels) continue;
+          ++inView;
+          big += bottom - top >= kBigPixels;
+          ++perModel[in.modelIndex];
+          if (s.shark) ++sharks;
+        }
+      grid.Cull(view, cells);
+      tris += 2 * int(cells.size());
+      for (int l = 0; l < 3; ++l) f.skinned[l] += skinnedNow[l];
+      if (!look) continue;
+      ++f.looks;
+      ++totalLooks;
+      f.looksWithLife += inView > 0;
+      totalLife += inView > 0;
+      f.looksWithShark += sharks > 0;
+      f.looksWithBig += big > 0;
+      totalBig += big > 0;
+      if (sharks > 0) ++sharkShots[shotName];
+      f.creatures += inView;
+      f.most = std::max(f.most, inView);
+      for (const auto& pm : perModel) {
+        f.school = std::max(f.school, pm.second);
+        if (pm.second > bestSchool) bestSchool = pm.second, bestSchoolWhere = shotName + " (" + slots[size_t(pm.first)].name + ")";
+      }
+      f.triangles += tris;
+      f.maxTriangles = std::max(f.maxTriangles, tris);
+      f.nearMeshes += nearMeshes;
+      f.farMeshes += farMeshes;
+      if (o.perSample) {
+        std::printf("seed %d %-14s t=%6.1f camera (%6.1f %5.1f %6.1f) yaw %4.0f pitch %4.0f: triangles %6d, in view %2d",
+                    seed, shotName.c_str(), f.seconds, cam.position.x, cam.position.y, cam.position.z, cam.yaw, cam.pitch,
+                    tris, inView);
+        for (const auto& pm : perModel) std::printf(" %s %d", slots[size_t(pm.first)].name.c_str(), pm.second);
+        std::printf("\n");
+      }
+    }
+  }
+  std::printf("Life along %d full lists of shots, a look every %.1f s of scene time (%.0f frames/s); in view = "
+              "centre inside the view, nearer than %.0f, at least %.0f px tall at %.0fx%.0f with the projection of "
+              "today (66 degrees vertically, no aspect correction)\n",
+              o.seeds, o.sampleSeconds, o.fps, kInViewDepth, kInViewPixels, kScreenW, kScreenH);
+  std::printf("%-14s %7s %6s %6s %5s %8s %5s %6s %6s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
+              "big%", "in view", "most", "school", "shark%", "tris", "max", "near", "far", "skin d1", "skin d3");
+  for (const std::string& name : order) {
+    const ShotFigures& f = byShot[name];
+    const double looks = std::max(1, f.looks);
+    std::printf("%-14s %7.1f %6d %6.0f %5.0f %8.2f %5d %6d %6.0f %8.0f %8d %6.1f %6.1f %8.0f %8.0f\n", name.c_str(),
+                f.seconds / o.seeds, f.looks, 100.0 * f.looksWithLife / looks, 100.0 * f.looksWithBig / looks,
+                f.creatures / looks, f.most, f.school,
+                100.0 * f.looksWithShark / looks, f.triangles / looks, f.maxTriangles, f.nearMeshes / looks,
+                f.farMeshes / looks, f.skinned[0] / std::max(1, f.frames), f.skinned[2] / std::max(1, f.frames));
+  }
+  double tris = 0;
+  for (const auto& s : byShot) tris += s.second.triangles;
+  std::printf("all shots: %d looks, %.0f %% with a creature in view, %.0f %% with one at least %.0f px tall; largest "
+              "school in view %d in %s; mean %.0f triangles (bottom and models) per look\n",
+              totalLooks, 100.0 * totalLife / std::max(1, totalLooks), 100.0 * totalBig / std::max(1, totalLooks),
+              kBigPixels, bestSchool, bestSchoolWhere.c_str(),
+              tris / std::max(1, totalLooks));
+  std::printf("shark in view in %zu kinds of shot:", sharkShots.size());
+  for (const auto& s : sharkShots) std::printf(" %s (%d looks)", s.first.c_str(), s.second);
+  std::printf("\n");
+  return 0;
+}
+
+}  // namespace content
