@@ -11,13 +11,15 @@ include(GoogleTest)
 # Slots of the Wine test desktop; must match tests/harness/wine-desktop.json.
 set(VELLMAR_DESKTOP_SLOTS 8)
 
-# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value] [WHOLE_DESKTOP]):
+# vellmar_test(NAME SOURCES... LIBS lib... [LABELS ...] [ENVIRONMENT VAR=value] [LOCK name]
+#              [WHOLE_DESKTOP]):
 # one GoogleTest binary, its cases discovered by CTest. Under Wine every case takes one slot of
 # the test desktop (tests/harness/wine-desktop.json, used by run-all-tests.sh), so cases with
 # windows and devices run side by side; WHOLE_DESKTOP cases (full-screen runs, which lose their
-# activation to any other window) take every slot and run alone.
+# activation to any other window) take every slot and run alone. Cases of programs that name the
+# same LOCK (a file they all watch, such as the sound capture) run one at a time.
 function(vellmar_test name)
-  cmake_parse_arguments(T "WHOLE_DESKTOP" "" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(T "WHOLE_DESKTOP" "LOCK" "LIBS;LABELS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_compile_options(${name} PRIVATE ${VELLMAR_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${VELLMAR_GENERATED_DIR})
@@ -35,6 +37,9 @@ function(vellmar_test name)
   endif()
   if(T_ENVIRONMENT)
     list(APPEND _props ENVIRONMENT "${T_ENVIRONMENT}")  # one variable: lists are not kept together
+  endif()
+  if(T_LOCK)
+    list(APPEND _props RESOURCE_LOCK "${T_LOCK}")
   endif()
   if(WIN32)
     if(T_WHOLE_DESKTOP)
