@@ -197,7 +197,7 @@ int LifeTable(const LifeOptions& o) {
           ++perModel[in.modelIndex];
           if (s.shark) ++sharks;
         }
-      grid.Cull(view, cells);
+      grid.Cull(view, ViewCone{}, cells);
       tris += 2 * int(cells.size());
       for (int l = 0; l < 3; ++l) f.skinned[l] += skinnedNow[l];
       if (!look) continue;

@@ -31,16 +31,19 @@ class StageDevice : public RecordingDevice {
  public:
   std::map<std::pair<DWORD, DWORD>, DWORD> stages;
   std::map<DWORD, std::string> bound;
+  std::map<int, D3DMATRIX> transforms;
+  std::vector<std::string> calls;  // the stage, texture and transform calls, and the draws
   DWORD maxTextures = 8, maxStages = 8, textureOps = D3DTEXOPCAPS_MODULATE | D3DTEXOPCAPS_MODULATE2X;
   struct AtDraw {
     std::map<std::pair<DWORD, DWORD>, DWORD> stages;
     std::map<DWORD, std::string> bound;
     std::map<int, D3DMATRIX> transforms;
   };
-  std::vector<AtDraw> draws;
+  std::vector<AtDraw> draws;  // what was in force at each DrawPrimitive
 
   HRESULT STDMETHODCALLTYPE SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
     stages[{stage, DWORD(type)}] = value;
+    calls.push_back("SetTextureStageState " + std::to_string(stage) + " " + std::to_string(type));
     return RecordingDevice::SetTextureStageState(stage, type, value);
   }
   HRESULT STDMETHODCALLTYPE GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
@@ -51,8 +54,20 @@ class StageDevice : public RecordingDevice {
   }
   HRESULT STDMETHODCALLTYPE SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override {
     const HRESULT hr = RecordingDevice::SetTexture(stage, texture);
-    bound[stage] = calls.back().substr(std::string("SetTexture 0 ").size());
+    bound[stage] = state.Texture(stage);
+    calls.push_back("SetTexture " + std::to_string(stage) + " " + bound[stage]);
     return hr;
+  }
+  HRESULT STDMETHODCALLTYPE SetTransform(D3DTRANSFORMSTATETYPE t, const D3DMATRIX* m) override {
+    transforms[t] = *m;
+    calls.push_back("SetTransform " + std::to_string(t));
+    return RecordingDevice::SetTransform(t, m);
+  }
+  HRESULT STDMETHODCALLTYPE GetTransform(D3DTRANSFORMSTATETYPE t, D3DMATRIX* m) override {
+    auto it = transforms.find(t);
+    if (it == transforms.end()) return RecordingDevice::GetTransform(t, m);
+    *m = it->second;
+    return D3D_OK;
   }
   HRESULT STDMETHODCALLTYPE GetDeviceCaps(D3DCAPS8* caps) override {
     RecordingDevice::GetDeviceCaps(caps);
@@ -61,10 +76,10 @@ class StageDevice : public RecordingDevice {
     caps->TextureOpCaps = textureOps;
     return D3D_OK;
   }
-  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE, UINT, UINT) override {
+  HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
     calls.push_back("DrawPrimitive");
     draws.push_back({stages, bound, transforms});
-    return D3D_OK;
+    return RecordingDevice::DrawPrimitive(type, start, count);
   }
 };
 
