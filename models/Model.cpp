@@ -390,11 +390,23 @@ MeshCull Model::CullMesh(int index, const gfx::Matrix4& wv) const {
     float b[3];
     for (int a = 0; a < 3; ++a) b[a] = (boundsMin_[a] + boundsMax_[a]) / 2.0f;
     const float depth = b[0] * wv.m[0][2] + b[1] * wv.m[1][2] + b[2] * wv.m[2][2] + wv.m[3][2];
-    if (mesh.nearDepth > 0.0f && !(depth < mesh.nearDepth * radiusScale_)) cull.visible = false;
-    if (mesh.farDepth > 0.0f && !(depth >= mesh.farDepth * radiusScale_)) cull.visible = false;
+    const float switchScale = radiusScale_ * DetailFactor();
+    if (mesh.nearDepth > 0.0f && !(depth < mesh.nearDepth * switchScale)) cull.visible = false;
+    if (mesh.farDepth > 0.0f && !(depth >= mesh.farDepth * switchScale)) cull.visible = false;
     cull.farForm = mesh.farDepth > 0.0f;
   }
   return cull;
+}
+
+bool Model::AnyMeshVisible(const gfx::Matrix4& view) const {
+  gfx::Matrix4 worldView;
+  gfx::MatrixMultiply(&worldView, &world_, &view);
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    const ModelMesh& mesh = meshes_[i];
+    if (mesh.faceCount == 0 || mesh.gpuVertexCount == 0) continue;
+    if (CullMesh(static_cast<int>(i), worldView).visible) return true;
+  }
+  return false;
 }
 
 // ---- skinning --------------------------------------------------------------------------------

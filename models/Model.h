@@ -46,7 +46,9 @@
 // the model's box centre is below D x the model's scale (D in the file's units), one ending in
 // "@farD" only from that depth on; a far form never starts the skinning. A model can so carry
 // a detailed form and a coarse one for the distance, chosen per instance and frame; meshes
-// without such an ending are drawn at every depth, as the format has them.
+// without such an ending are drawn at every depth, as the format has them. The lower detail
+// levels, which skin within a shorter animation distance, change to the far form nearer too:
+// D is scaled by the animation distance over the highest level's 120 (unscaled without one).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -175,6 +177,9 @@ class Model {
   const ViewCone& Cone() const { return cone_; }
   // Draw's cone test for mesh i against world x view, with the mesh's near or far range.
   MeshCull CullMesh(int mesh, const gfx::Matrix4& worldView) const;
+  // Whether Draw would draw any mesh with this view (the cone, the depth ranges, faces):
+  // the scene map leaves a model that it would not out without a call to the device.
+  bool AnyMeshVisible(const gfx::Matrix4& view) const;
   // The test Draw makes before skinning for a visible mesh: pending and r + distance > z, and
   // the mesh not a far form.
   bool WantsSkin(const MeshCull& cull) const {
@@ -204,6 +209,8 @@ class Model {
   const gfx::Matrix4& NormalisingMatrix() const { return normalising_; }
   const gfx::Matrix4& WorldMatrix() const { return world_; }
   float AnimationDistance() const { return animationDistance_; }
+  // The far-form switch's scale for the detail level: animation distance / 120, or 1.
+  float DetailFactor() const { return animationDistance_ > 0.0f ? animationDistance_ / 120.0f : 1.0f; }
   float AnimTime() const { return animTime_; }
   bool SkinPending() const { return skinPending_ != 0.0f; }
 

@@ -102,12 +102,6 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
     const bool onTrack = inst.trackIndex != -1;
     const gfx::Vec3 at = onTrack ? inst.trackPosition - inst.trackOffset : inst.position;
     model.SetPosition(at.x, at.y, at.z);
-    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd);
-    if (fog.set) {
-      device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.start));
-      device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.end));
-      device->SetRenderState(D3DRS_FOGCOLOR, fog.colour);
-    }
     if (onTrack) {
       model.SetAngles(0.0f, inst.yaw, -inst.pitch);
       gfx::Matrix4 rotation;
@@ -115,6 +109,15 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
       model.SetRotationMatrix(rotation);
     } else {
       model.SetRotationMatrix(inst.placement);
+    }
+    // Culling before submission: an instance of which the model would draw no mesh costs no
+    // call to the device (its transform, alpha states and fog band), nor a skinning.
+    if (!model.AnyMeshVisible(view)) continue;
+    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd);
+    if (fog.set) {
+      device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.start));
+      device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.end));
+      device->SetRenderState(D3DRS_FOGCOLOR, fog.colour);
     }
     // Instances of one model share its skinned buffers: one that shows the pose the buffers
     // already hold (a school swimming in step) does not skin them again.

@@ -65,7 +65,7 @@ struct FishSpec {
   float snout = 0.14f;     // the nose rounds off over this fraction of the body
   float belly = 1.08f;     // the lower half this much deeper than the upper
   float headWidth = 0.0f;  // extra width of the head (a shark's flat head)
-  int rings = 14, around = 12, joints = 8;
+  int rings = 12, around = 10, joints = 8;
   float amplitude = 0.10f;  // lateral tail swing / length
   float waves = 1.0f;       // wave lengths along the body
   uint32_t clip = 960;
@@ -377,7 +377,7 @@ FinSpec TailFin(const Body& b, float span, float fork, float upperExtra = 0, flo
                 const float sweep = lunate * std::pow(std::fabs(vert), 2.0f) * a;
                 return Vec3(b.X(std::min(1.0f, s + sweep * 0.2f)), vert * h, 0);
               },
-              4, 6};
+              3, 4};
   fin.tail = true;
   fin.far = true;
   return fin;
@@ -393,7 +393,7 @@ FinSpec TopFin(const Body& b, float s0, float s1, float height, float sweep, boo
                 const float y = base + height * b.f.length * profile * bb;
                 return Vec3(b.X(s), bottom ? -y : y, 0);
               },
-              6, 2};
+              4, 1};
   fin.far = far;
   return fin;
 }
@@ -407,7 +407,7 @@ FinSpec SideFin(const Body& b, float s, float len, float width, float droop, flo
             const float w = width * L * (1 - (0.7f + 0.25f * sickle) * bb);
             return root + along * (len * L * bb) + across * (w * (a - 0.5f - 0.35f * bb));
           },
-          2, 3};
+          1, 2};
 }
 
 // Pelvic fins: small, under the belly behind the pectorals.
@@ -419,7 +419,7 @@ FinSpec PelvicFin(const Body& b, float s, float len, float side) {
             const float w = 0.35f * len * L * (1 - 0.8f * bb);
             return root + along * (len * L * bb) + Vec3(w * (a - 0.5f), 0, 0);
           },
-          1, 2};
+          1, 1};
 }
 
 Rgba FinRays(float, float b, const Rgba& base, const Rgba& edge, float opacity) {
@@ -525,8 +525,8 @@ GeneratedModel MakeClownfish() {
   f.tallest = 0.35f;
   f.snout = 0.12f;
   f.amplitude = 0.09f;
-  f.rings = 12;
-  f.around = 12;
+  f.rings = 10;
+  f.around = 10;
   f.eyeS = 0.1f;
   f.eyePhi = 0.34f * kPi;
   f.eyeRadius = 0.045f;
@@ -621,8 +621,8 @@ GeneratedModel MakeShark() {
   f.snout = 0.2f;
   f.belly = 0.92f;
   f.headWidth = 0.3f;
-  f.rings = 20;
-  f.around = 14;
+  f.rings = 16;
+  f.around = 12;
   f.joints = 10;
   f.amplitude = 0.085f;
   f.waves = 0.75f;

@@ -42,7 +42,7 @@ struct ShotFigures {
   double creatures = 0;  // sum over looks of creatures in view
   int most = 0;          // most creatures in view at one look
   int school = 0;        // most of one kind in view at one look
-  double triangles = 0;  // sum over looks
+  double triangles[3] = {0, 0, 0};  // sum over looks, by detail level
   int maxTriangles = 0;
   double nearMeshes = 0, farMeshes = 0;
   double skinned[3] = {0, 0, 0};  // vertices skinned per frame, by detail level
@@ -51,7 +51,7 @@ struct ShotFigures {
 
 struct Slot {
   std::unique_ptr<Model> model;
-  std::vector<gfx::Vec3> samples;  // a few dozen of its points, file units
+  std::vector<gfx::Vec3> samples;  // the near form's points, file units
   bool creature = false, shark = false, animated = false;
   float clip = -1;
   int skinVertices = 0;  // vertices of its animated meshes
@@ -87,8 +87,7 @@ int LifeTable(const LifeOptions& o) {
       if (mesh.animated) s.skinVertices += mesh.vertexCount;
       for (const MeshVertex& v : mesh.restVertices) all.push_back({v.x, v.y, v.z});
     }
-    const size_t step = std::max<size_t>(1, all.size() / 64);
-    for (size_t k = 0; k < all.size(); k += step) s.samples.push_back(all[k]);
+    s.samples = all;
   }
   const std::vector<unsigned char> emp = WriteEmp(scene.map), evd = WriteEvd(scene.tracks), eld = WriteEld(scene.bottom);
   static SceneMapFile fileMap;
@@ -102,6 +101,7 @@ int LifeTable(const LifeOptions& o) {
   int totalLooks = 0, totalLife = 0, totalBig = 0, bestSchool = 0;
   std::string bestSchoolWhere;
   std::map<std::string, int> sharkShots;  // kind of shot -> looks with a shark in view
+  std::map<std::string, double> trianglesByModel;  // summed over looks
   const float dt = 10.0f / o.fps;         // scene units (0.1 s) per frame
   const int framesPerLook = std::max(1, int(std::lround(o.sampleSeconds * o.fps)));
   for (int seed = 0; seed < o.seeds; ++seed) {
@@ -137,8 +137,9 @@ int LifeTable(const LifeOptions& o) {
       gfx::Matrix4 view;
       LookAtViewMatrix(&view, cam.position, cam.position + LookDirection(cam.yaw, cam.pitch), {0, 1, 0});
       const bool look = frame % framesPerLook == 0;
-      int inView = 0, sharks = 0, tris = 0, nearMeshes = 0, farMeshes = 0, big = 0;
+      int inView = 0, sharks = 0, big = 0, tris[3] = {0, 0, 0}, nearMeshes[3] = {0, 0, 0}, farMeshes[3] = {0, 0, 0};
       std::map<int, int> perModel;
+      std::map<std::string, int> trisByModel;
       int skinnedNow[3] = {0, 0, 0};
       for (int group = 0; group < 2; ++group)
         for (int i = 0; i < n; ++i) {
@@ -159,24 +160,34 @@ int LifeTable(const LifeOptions& o) {
           } else {
             m.SetRotationMatrix(in.placement);
           }
-          gfx::Matrix4 wv;
-          gfx::MatrixMultiply(&wv, &m.WorldMatrix(), &view);
-          for (int l = 0; l < 3; ++l)
-            if (poseTime[l][size_t(in.modelIndex)] != in.animTime || pending[l][size_t(in.modelIndex)]) {
-              poseTime[l][size_t(in.modelIndex)] = in.animTime;
-              pending[l][size_t(in.modelIndex)] = 1;
+          // What each detail level submits: the far forms take over nearer at the lower ones.
+          bool shown = false;
+          for (int l = 0; l < 3; ++l) {
+            m.SetAnimationDistance(kAnimationDistance[l]);
+            if (!m.AnyMeshVisible(view)) continue;  // as the scene map leaves it out
+            shown = true;
+            gfx::Matrix4 wv;
+            gfx::MatrixMultiply(&wv, &m.WorldMatrix(), &view);
+            const size_t mi = size_t(in.modelIndex);
+            if (poseTime[l][mi] != in.animTime || pending[l][mi]) {
+              poseTime[l][mi] = in.animTime;
+              pending[l][mi] = 1;
             }
-          for (int k = 0; k < m.MeshCount(); ++k) {
-            const MeshCull c = m.CullMesh(k, wv);
-            if (!c.visible || m.Mesh(k).faceCount == 0) continue;
-            tris += m.Mesh(k).faceCount;
-            (m.Mesh(k).farDepth > 0 ? farMeshes : nearMeshes) += 1;
-            for (int l = 0; l < 3; ++l)
-              if (s.animated && pending[l][size_t(in.modelIndex)] && !c.farForm && c.r + kAnimationDistance[l] > c.z) {
-                pending[l][size_t(in.modelIndex)] = 0;
+            for (int k = 0; k < m.MeshCount(); ++k) {
+              const MeshCull c = m.CullMesh(k, wv);
+              if (!c.visible || m.Mesh(k).faceCount == 0) continue;
+              tris[l] += m.Mesh(k).faceCount;
+              if (l == 2) trisByModel[s.name] += m.Mesh(k).faceCount;
+              (m.Mesh(k).farDepth > 0 ? farMeshes : nearMeshes)[l] += 1;
+              if (s.animated && pending[l][mi] && !c.farForm && c.r + kAnimationDistance[l] > c.z) {
+                pending[l][mi] = 0;
                 skinnedNow[l] += s.skinVertices;
               }
+            }
           }
+          if (!shown) continue;
+          gfx::Matrix4 wv;
+          gfx::MatrixMultiply(&wv, &m.WorldMatrix(), &view);
           if (!look || !s.creature) continue;
           // In view: the centre inside the picture and nearer than 120, and at least 12 pixels
           // tall on a 1024 x 768 screen.
@@ -198,7 +209,8 @@ int LifeTable(const LifeOptions& o) {
           if (s.shark) ++sharks;
         }
       grid.Cull(view, ViewCone{}, cells);
-      tris += 2 * int(cells.size());
+      for (int& t : tris) t += 2 * int(cells.size());
+      trisByModel["(bottom)"] += 2 * int(cells.size());
       for (int l = 0; l < 3; ++l) f.skinned[l] += skinnedNow[l];
       if (!look) continue;
       ++f.looks;
@@ -215,14 +227,15 @@ int LifeTable(const LifeOptions& o) {
         f.school = std::max(f.school, pm.second);
         if (pm.second > bestSchool) bestSchool = pm.second, bestSchoolWhere = shotName + " (" + slots[size_t(pm.first)].name + ")";
       }
-      f.triangles += tris;
-      f.maxTriangles = std::max(f.maxTriangles, tris);
-      f.nearMeshes += nearMeshes;
-      f.farMeshes += farMeshes;
+      for (int l = 0; l < 3; ++l) f.triangles[l] += tris[l];
+      for (const auto& t : trisByModel) trianglesByModel[t.first] += t.second;
+      f.maxTriangles = std::max(f.maxTriangles, tris[2]);
+      f.nearMeshes += nearMeshes[2];
+      f.farMeshes += farMeshes[2];
       if (o.perSample) {
         std::printf("seed %d %-14s t=%6.1f camera (%6.1f %5.1f %6.1f) yaw %4.0f pitch %4.0f: triangles %6d, in view %2d",
                     seed, shotName.c_str(), f.seconds, cam.position.x, cam.position.y, cam.position.z, cam.yaw, cam.pitch,
-                    tris, inView);
+                    tris[2], inView);
         for (const auto& pm : perModel) std::printf(" %s %d", slots[size_t(pm.first)].name.c_str(), pm.second);
         std::printf("\n");
       }
@@ -232,24 +245,30 @@ int LifeTable(const LifeOptions& o) {
               "centre inside the view, nearer than %.0f, at least %.0f px tall at %.0fx%.0f with the projection of "
               "today (66 degrees vertically, no aspect correction)\n",
               o.seeds, o.sampleSeconds, o.fps, kInViewDepth, kInViewPixels, kScreenW, kScreenH);
-  std::printf("%-14s %7s %6s %6s %5s %8s %5s %6s %6s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
-              "big%", "in view", "most", "school", "shark%", "tris", "max", "near", "far", "skin d1", "skin d3");
+  std::printf("%-14s %7s %6s %6s %5s %8s %5s %6s %6s %8s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
+              "big%", "in view", "most", "school", "shark%", "tris d1", "tris d3", "max d3", "near", "far", "skin d1",
+              "skin d3");
   for (const std::string& name : order) {
     const ShotFigures& f = byShot[name];
     const double looks = std::max(1, f.looks);
-    std::printf("%-14s %7.1f %6d %6.0f %5.0f %8.2f %5d %6d %6.0f %8.0f %8d %6.1f %6.1f %8.0f %8.0f\n", name.c_str(),
+    std::printf("%-14s %7.1f %6d %6.0f %5.0f %8.2f %5d %6d %6.0f %8.0f %8.0f %8d %6.1f %6.1f %8.0f %8.0f\n", name.c_str(),
                 f.seconds / o.seeds, f.looks, 100.0 * f.looksWithLife / looks, 100.0 * f.looksWithBig / looks,
                 f.creatures / looks, f.most, f.school,
-                100.0 * f.looksWithShark / looks, f.triangles / looks, f.maxTriangles, f.nearMeshes / looks,
+                100.0 * f.looksWithShark / looks, f.triangles[0] / looks, f.triangles[2] / looks, f.maxTriangles,
+                f.nearMeshes / looks,
                 f.farMeshes / looks, f.skinned[0] / std::max(1, f.frames), f.skinned[2] / std::max(1, f.frames));
   }
-  double tris = 0;
-  for (const auto& s : byShot) tris += s.second.triangles;
+  double tris[3] = {0, 0, 0};
+  for (const auto& s : byShot)
+    for (int l = 0; l < 3; ++l) tris[l] += s.second.triangles[l];
   std::printf("all shots: %d looks, %.0f %% with a creature in view, %.0f %% with one at least %.0f px tall; largest "
-              "school in view %d in %s; mean %.0f triangles (bottom and models) per look\n",
+              "school in view %d in %s; mean triangles (bottom and models) per look %.0f at detail 1, %.0f at detail 2, %.0f at detail 3\n",
               totalLooks, 100.0 * totalLife / std::max(1, totalLooks), 100.0 * totalBig / std::max(1, totalLooks),
               kBigPixels, bestSchool, bestSchoolWhere.c_str(),
-              tris / std::max(1, totalLooks));
+              tris[0] / std::max(1, totalLooks), tris[1] / std::max(1, totalLooks), tris[2] / std::max(1, totalLooks));
+  std::printf("triangles per look by model:");
+  for (const auto& t : trianglesByModel) std::printf(" %s %.0f", t.first.c_str(), t.second / std::max(1, totalLooks));
+  std::printf("\n");
   std::printf("shark in view in %zu kinds of shot:", sharkShots.size());
   for (const auto& s : sharkShots) std::printf(" %s (%d looks)", s.first.c_str(), s.second);
   std::printf("\n");

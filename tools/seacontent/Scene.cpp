@@ -336,8 +336,8 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   }
   scatter("Kelp", {55, 0, 70}, 45, 8, 3.5f, 6.0f, 0.3f, 1, 75, 0.02f, 505);
   scatter("Kelp", {10, 0, -95}, 60, 6, 3.0f, 5.0f, 0.3f, 1, 75, 0.02f, 506);
-  scatter("SeaGrassBed", {40, 0, 60}, 60, 4, 1.0f, 1.8f, 1.0f, 1, 55, 0.02f, 507);
-  scatter("SeaGrassBed", {-45, 0, 40}, 30, 3, 0.9f, 1.5f, 1.0f, 1, 55, 0.02f, 508);
+  scatter("SeaGrassBed", {40, 0, 60}, 60, 3, 1.0f, 1.8f, 1.0f, 1, 55, 0.02f, 507);
+  scatter("SeaGrassBed", {-45, 0, 40}, 30, 2, 0.9f, 1.5f, 1.0f, 1, 55, 0.02f, 508);
   // Patches of stones, shells, starfish, urchins and coral where the camera flies low: the
   // trench floor, the way in to the wreck, the edge of the reef and the follow shot's stands.
   {
@@ -348,7 +348,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
     }
     for (const Vec3& p : {Vec3(-10, 0, 38), Vec3(-28, 0, 33), Vec3(12, 0, 28), Vec3(28, 0, 46)}) spots.push_back(p);
     for (const EvdNode& n : s.tracks[size_t(sharkTrack)].nodes)
-      if (n.hasTarget && spots.size() < 12) spots.push_back({n.target.x + 3, 0, n.target.z + 2});
+      if (n.hasTarget && spots.size() < 10) spots.push_back({n.target.x + 3, 0, n.target.z + 2});
     int kind = 0;
     for (const Vec3& p : spots) {
       // The nearest clear place round the spot.
@@ -403,6 +403,13 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       in.model = ModelIndex(models, name);
       in.height = height * r.Range(0.88f, 1.12f);
       in.group = 0;
+      // Each fish a few degrees off the school's heading and pitch, so that they do not swim
+      // as one block.
+      const float yaw = r.Range(-0.12f, 0.12f), pitch = r.Range(-0.07f, 0.07f);
+      Mat4 tilt;
+      tilt.m[0][0] = std::cos(pitch), tilt.m[0][1] = std::sin(pitch);
+      tilt.m[1][0] = -std::sin(pitch), tilt.m[1][1] = std::cos(pitch);
+      in.placement = tilt * Mat4::RotationY(yaw);
       in.track = track;
       in.startSegment = startSegment;  // a school swims together
       in.trackOffset = o;
@@ -442,20 +449,21 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   const Vec3 underShip{12, 82, -7};  // below the hull, over the rising shots' paths
   // The reef: tangs round the grass where the clownfish live (the slow arc looks at them), a
   // second group by the rocks further on, the clownfish low over the grass.
-  school("FishTang", loop("tangs", {57, 47.5f, 52}, 8, 6, 0.4f, 1.5f, 7, 0.2f), 21, 0.78f, 4.2f, 1.0f, 71);
+  school("FishTang", loop("tangs", {57, 47.5f, 52}, 8, 6, 0.4f, 1.5f, 7, 0.2f), 20, 0.78f, 4.2f, 1.0f, 71);
   school("FishTang", loop("tangs2", {48, 47, 73}, 7, 4, 1.0f, 1.2f, 6, 0.18f, true), 7, 0.78f, 3.0f, 1.0f, 74);
-  school("FishTang", loop("tangs3", {90, 46, 72}, 9, 5, -0.73f, 1.2f, 6, 0.18f), 6, 0.78f, 2.8f, 1.0f, 78);
+  school("FishTang", loop("tangs3", {104, 48, 69}, 8, 5, -0.9f, 1.2f, 6, 0.18f), 7, 0.78f, 2.8f, 1.0f, 78);
   school("FishClown", loop("clowns", {59, 43.5f, 51}, 4.5f, 3.5f, 0.0f, 0.6f, 6, 0.12f), 6, 0.42f, 2.0f, 0.55f, 73);
   // The wreck: snappers round the way in to the cabin and the hold, where both shots pass.
   school("FishSnapper", loop("snappers", {-21, 35.5f, 39}, 8, 5, 0.2f, 1.2f, 7, 0.2f), 16, 0.65f, 3.8f, 0.9f, 72);
   // Under the ship: jacks circling below the hull, seen against the light; a smaller group
   // further down, where the ship's and the rising shots begin.
-  school("FishJack", loop("jacks", underShip, 11, 7, 0.4f, 4.5f, 8, 0.28f), 21, 0.72f, 4.4f, 1.0f, 75);
+  school("FishJack", loop("jacks", underShip, 11, 7, 0.4f, 4.5f, 8, 0.28f), 20, 0.72f, 4.4f, 1.0f, 75);
   school("FishJack", loop("jacks2", {64, 46, -63}, 8, 5, 1.2f, 2.5f, 7, 0.25f, true), 8, 0.72f, 3.2f, 1.0f, 76);
   // The trench: snappers over its floor where it bends, the rays gliding along it.
+  school("FishSnapper", loop("snappers3", {-30, 26, -93}, 7, 4, 0.4f, 1.0f, 6, 0.18f, true), 8, 0.65f, 3.0f, 0.9f, 79);
   school("FishSnapper", loop("snappers2", {36, 26, -97}, 7, 4, 0.3f, 1.0f, 6, 0.18f), 7, 0.65f, 3.0f, 0.9f, 77);
   swimmer("Ray", loop("ray", {-62, 23, -96}, 14, 6, -0.35f, 1.0f, 8, 0.16f), rayHeight(3.0f));
-  swimmer("Ray", loop("ray2", {86, 39, 80}, 12, 7, -0.73f, 1.0f, 8, 0.16f, true), rayHeight(2.8f));
+  swimmer("Ray", loop("ray2", {91, 41, 55}, 10, 6, 0.4f, 1.0f, 8, 0.16f, true), rayHeight(2.8f));
   // Sharks on loops of their own: round the wreck, along the trench and under the ship.
   {
     std::vector<Vec3> w;  // east along the trench's north side, back along its south side

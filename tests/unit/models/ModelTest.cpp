@@ -333,8 +333,17 @@ TEST(ModelTest, NearAndFarFormsHandOverAtTheDepthTheirNamesGive) {
     EXPECT_EQ(m.CullMesh(0, wv).visible, d.nearShown) << d.scale << " " << d.z;
     EXPECT_EQ(m.CullMesh(1, wv).visible, d.farShown) << d.scale << " " << d.z;
   }
-  // The far form never starts the skinning; the near one does within the distance.
+  // A lower detail level's shorter animation distance brings the switch nearer: 30 x 85 / 120.
   m.SetAnimationDistance(85);
+  m.FitToHeight(2.0f);
+  for (const Depth& d : {Depth{1, 21.2f, true, false}, Depth{1, 21.3f, false, true}}) {
+    gfx::Matrix4 wv;
+    gfx::MatrixIdentity(&wv);
+    wv.m[3][0] = -1, wv.m[3][1] = -1, wv.m[3][2] = d.z;
+    EXPECT_EQ(m.CullMesh(0, wv).visible, d.nearShown) << d.z;
+    EXPECT_EQ(m.CullMesh(1, wv).visible, d.farShown) << d.z;
+  }
+  // The far form never starts the skinning; the near one does within the distance.
   m.SetAnimTime(5);
   MeshCull nearCull = {true, 20, 1}, farCull = {true, 20, 1, true};
   EXPECT_TRUE(m.WantsSkin(nearCull));

@@ -112,14 +112,14 @@ TEST_F(SceneModelsTest, EveryModelLoadsWithItsTexturesAndAnimation) {
       EXPECT_TRUE(links) << name << " has an animation but no bound vertices";
     }
   }
-  EXPECT_EQ(animated, 7);  // three fish, the shark, two seaweeds, the sails
+  EXPECT_EQ(animated, 10);  // five fish, the shark, the ray, the kelp, the bed of sea grass, the sails
 }
 
 TEST_F(SceneModelsTest, ASwimmingFishIsDrawnLitAndMoves) {
   const std::vector<std::string> models = EntriesEndingIn(view_, ".ESA");
   std::string fish;
   for (const std::string& n : models) {
-    if (n.find("Fish") != std::string::npos) fish = n.substr(0, n.size() - 4) + ".EMD";
+    if (fish.empty() && n.find("Fish") != std::string::npos) fish = n.substr(0, n.size() - 4) + ".EMD";
   }
   ASSERT_FALSE(fish.empty());
   Model m;
