@@ -5,7 +5,6 @@
 
 #include <cstring>
 
-
 #include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
 
