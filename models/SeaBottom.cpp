@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-
 #include "gfx/DevicePools.h"
 #include "base/FileBytes.h"
 

@@ -7,8 +7,9 @@
 // stage 1 repeats the caustic picture BottomGrid::kCausticRepeat times across those
 // coordinates, so its cells on the sand are as large as on the rocks, and, where the device
 // has a third stage, a detail picture of fine sand (grain and ripples) is modulated in on
-// stage 2, repeated and turned by BottomGrid::kDetailRepeat. Every state and transform changed for the draw is read first and
-// given back after it, so that nothing drawn later sees them.
+// stage 2, repeated and turned by BottomGrid::kDetailRepeat. Every state and transform
+// changed for the draw is read first and given back after it, so that nothing drawn later
+// sees them.
 #include <windows.h>
 #include <d3d8.h>
 

@@ -87,8 +87,8 @@ struct SidePoint {
   float z, y, v;
 };
 
-constexpr int kUnder = 11;  // points below the waterline (keel to waterline, both included)
-constexpr int kAbove = 8;   // points above it (waterline excluded, sheer included)
+constexpr int kUnder = 10;  // points below the waterline (keel to waterline, both included)
+constexpr int kAbove = 7;   // points above it (waterline excluded, sheer included)
 
 // One side of the section at x, from the keel up to the sheer (z >= 0), with texture v.
 std::vector<SidePoint> Section(float x) {
@@ -155,7 +155,7 @@ float BeamAt(float x, float y) {
 // sternpost and one where the stem meets the water.
 std::vector<float> Stations() {
   std::vector<float> xs;
-  const int n = 40;
+  const int n = 32;
   for (int i = 0; i <= n; ++i) {
     const float s = float(i) / float(n);
     const float g = s - 0.32f * std::sin(2 * kPi * s) / (2 * kPi);

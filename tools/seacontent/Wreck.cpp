@@ -380,7 +380,7 @@ void Crate(MeshBuilder& mb, const Vec3& c, float s, float turn) {
 // from r0 to r1, its end leading off along `tail` (points after the coil).
 std::vector<Vec3> CoilPath(const Vec3& base, float r0, float r1, int turns, float rope, float phase) {
   std::vector<Vec3> path;
-  const int per = 22;
+  const int per = 16;
   for (int i = 0; i <= turns * per; ++i) {
     const float t = float(i) / float(per);
     const float a = phase + 2 * kPi * t;
@@ -719,10 +719,10 @@ GeneratedModel MakeCabin() {
                           {3.6f, rope, -0.75f},
                           {2.95f, rope, -0.55f},
                           coil + Vec3(0.42f, rope, 0.05f)};
-    std::vector<Vec3> path = SmoothPath(way, 8);
+    std::vector<Vec3> path = SmoothPath(way, 5);
     for (Vec3& p : path) p.y = std::max(p.y, (p.x > 4.15f ? -0.15f : 0.0f) + rope);  // on the sand, on the floor
-    Tube(gear, path, rope, 6, 0.6f, kRopeV0, kRopeV1);
-    Tube(gear, CoilPath(coil, 0.42f, 0.3f, 4, rope, 0.12f), rope, 6, 0.6f, kRopeV0, kRopeV1);
+    Tube(gear, path, rope, 5, 0.6f, kRopeV0, kRopeV1);
+    Tube(gear, CoilPath(coil, 0.42f, 0.3f, 4, rope, 0.12f), rope, 5, 0.6f, kRopeV0, kRopeV1);
   }
   gear.ComputeNormals();
   m.emd.meshes.push_back(gear.Build("gear", 4));
@@ -744,7 +744,7 @@ GeneratedModel MakeCabin() {
     glow.OrientOutward(f, [](const Vec3& p) { return p - Vec3(0, 1, 0); });
     for (int k = 0; k < kGlowShells; ++k) {
       const float radius = 0.17f * std::pow(1.22f, float(k));  // 0.17 m to 0.56 m
-      Sphere(glow, lamp, radius, 12, 8, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
+      Sphere(glow, lamp, radius, 10, 7, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
     }
   }
   glow.ComputeNormals();
@@ -880,11 +880,11 @@ GeneratedModel MakeHold() {
   // Rope: a coil on the floor between the barrels, and a line over the crates fore.
   MeshBuilder rope;
   const float r = 0.03f;
-  Tube(rope, CoilPath({-3.6f, 0.7f, 1.2f}, 0.5f, 0.34f, 5, r, 0.4f), r, 6, 0.6f, kRopeV0, kRopeV1);
-  Tube(rope, SmoothPath({{-3.1f, 0.7f + r, 1.6f}, {-2.6f, 0.7f + r, 1.1f}, {-2.3f, 0.7f + r, 0.2f}, {-1.4f, 0.7f + r, -0.4f}}, 8), r, 6,
+  Tube(rope, CoilPath({-3.6f, 0.7f, 1.2f}, 0.5f, 0.36f, 4, r, 0.4f), r, 5, 0.6f, kRopeV0, kRopeV1);
+  Tube(rope, SmoothPath({{-3.1f, 0.7f + r, 1.6f}, {-2.6f, 0.7f + r, 1.1f}, {-2.3f, 0.7f + r, 0.2f}, {-1.4f, 0.7f + r, -0.4f}}, 5), r, 5,
        0.6f, kRopeV0, kRopeV1);
-  Tube(rope, SmoothPath({{-4.9f, 0.7f + r, -1.1f}, {-4.75f, 1.72f, -1.35f}, {-4.2f, 1.72f + r, -1.6f}, {-3.9f, 1.75f, -2.0f}, {-3.7f, 1.6f, -2.45f}}, 8),
-       r, 6, 0.6f, kRopeV0, kRopeV1);
+  Tube(rope, SmoothPath({{-4.9f, 0.7f + r, -1.1f}, {-4.75f, 1.72f, -1.35f}, {-4.2f, 1.72f + r, -1.6f}, {-3.9f, 1.75f, -2.0f}, {-3.7f, 1.6f, -2.45f}}, 5),
+       r, 5, 0.6f, kRopeV0, kRopeV1);
   rope.ComputeNormals();
   m.emd.meshes.push_back(rope.Build("rope", 4));
 
