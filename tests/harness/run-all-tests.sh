@@ -37,8 +37,11 @@ export VELLMAR_TEST_TIMES="$out/e2e-times.tsv" VELLMAR_TEST_LOGS="$out/e2e"
 # default; set WINE_D3D_CONFIG yourself to choose otherwise.
 export WINE_D3D_CONFIG="${WINE_D3D_CONFIG-csmt=0}"
 
-win_jobs=$jobs
-[ "$win_jobs" -gt 8 ] && win_jobs=8   # the desktop has 8 slots
+# The cases of one Windows-side tree run one at a time: started side by side in one prefix,
+# Wine now and then fails to set up the display for one of them ("Failed to initialise output
+# \\.\DISPLAY1") and it gets no Direct3D device. Serially a tree takes about as long (the two
+# trees still run side by side, each in its own session).
+win_jobs=${VELLMAR_WIN_TEST_JOBS:-1}
 
 # layer NAME COMMAND...: runs COMMAND with its output in $out/NAME.log, its time and status in
 # $out/NAME.status.
