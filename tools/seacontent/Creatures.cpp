@@ -119,14 +119,14 @@ constexpr float kEyeUvRadius = 0.11f;
 
 // The eye's picture at (f forward, g up), both in eye radii: a dark pupil, the iris, a dark
 // rim and the bright catch-lights of the light from above.
-Rgba EyeColour(const FishSpec& spec, float f, float g) {
+Rgba EyeColour(const FishSpec& fish, float f, float g) {
   const float r = std::sqrt(f * f + g * g);
   const Rgba rim{0.08f, 0.08f, 0.09f, 1}, pupil{0.02f, 0.02f, 0.03f, 1};
   const float ang = std::atan2(g, f);
   const float streak = 0.85f + 0.15f * std::sin(ang * 14.0f);
-  Rgba c{spec.iris.r * streak, spec.iris.g * streak, spec.iris.b * streak, 1};
+  Rgba c{fish.iris.r * streak, fish.iris.g * streak, fish.iris.b * streak, 1};
   c = MixRgba(c, Rgba{c.r * 0.55f, c.g * 0.55f, c.b * 0.55f, 1}, Smooth(0.55f, 0.85f, r));
-  const float pr = spec.slitPupil ? std::sqrt(f * f * 9.0f + g * g * 0.8f) : r;
+  const float pr = fish.slitPupil ? std::sqrt(f * f * 9.0f + g * g * 0.8f) : r;
   c = MixRgba(c, pupil, Smooth(0.5f, 0.42f, pr));
   c = MixRgba(c, rim, Smooth(0.86f, 0.95f, r));
   const float d1 = std::sqrt((f - 0.26f) * (f - 0.26f) + (g - 0.32f) * (g - 0.32f));
