@@ -8,7 +8,9 @@ std::vector<GeneratedModel> MakeAllModels() {
   m.push_back(MakeSnapper());
   m.push_back(MakeClownfish());
   m.push_back(MakeShark());
-  for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k));
+  // Rocks near the camera's paths change to their far form from five heights away; those
+  // away from every path stand in the far form alone.
+  for (int k = 0; k < 3; ++k) m.push_back(WithFarForm(MakeRock(k), MakeRock(k, true), 5.0f));
   for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k, true));
   m.push_back(MakeKelp());
   m.push_back(MakeShip());

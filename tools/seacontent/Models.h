@@ -54,6 +54,9 @@ struct Part {
   float phase = 0;  // animated parts: 0 ... 1 of the clip
 };
 GeneratedModel Compose(const std::string& name, const std::vector<Part>& parts);
+// The near form with the far form's meshes added: the near ones named "@nearD", the far ones
+// "@farD", D = the near form's box height x depthPerHeight (models/Model.h).
+GeneratedModel WithFarForm(GeneratedModel nearForm, const GeneratedModel& farForm, float depthPerHeight);
 
 std::vector<GeneratedModel> MakeAllModels();
 

@@ -191,10 +191,11 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   for (const auto& w : weed) place(w.name, onGround(w.x, w.z), w.h, rng.Range(0, 6.28f), 1, std::string(w.name) == "Kelp" ? 75.0f : 55.0f, 0.02f);
 
   // ---------------------------------------------------------------- tracks
-  // Open-water nodes keep at least 3 m above the sand (the interiors' nodes are exact).
-  auto add = [&](const std::string& name, EvdTrack t) {
+  // Open-water nodes keep at least 3 m above the sand, or what a track asks (the interiors'
+  // nodes are exact).
+  auto add = [&](const std::string& name, EvdTrack t, float clearance = 3.0f) {
     if (name != "cabin" && name != "hold")
-      for (EvdNode& n : t.nodes) n.p.y = std::max(n.p.y, ground(n.p.x, n.p.z) + 3.0f);
+      for (EvdNode& n : t.nodes) n.p.y = std::max(n.p.y, ground(n.p.x, n.p.z) + clearance);
     s.tracks.push_back(t);
     s.trackNames.push_back(name);
     return int(s.tracks.size() - 1);
@@ -374,7 +375,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   // A loop of `points` waypoints round an ellipse (half axes rx along `angle`, rz across it),
   // rising and falling by dy.
   auto loop = [&](const std::string& name, const Vec3& c, float rx, float rz, float angle, float dy, int points,
-                  float speed, bool clockwise = false) {
+                  float speed, bool clockwise = false, float clearance = 3.0f) {
     std::vector<Vec3> w;
     const float ca = std::cos(angle), sa = std::sin(angle);
     for (int i = 0; i < points; ++i) {
@@ -382,7 +383,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
       const float x = rx * std::cos(a), z = rz * std::sin(a);
       w.push_back(c + Vec3(x * ca - z * sa, dy * std::sin(2 * a + 0.7f), x * sa + z * ca));
     }
-    return add(name, MakeTrack(w, true, false, {speed}));
+    return add(name, MakeTrack(w, true, false, {speed}), clearance);
   };
   // A school: `count` fish offset from the track within an ellipsoid of half sizes (spread,
   // spread / 2, spread), no two closer than `apart`.
@@ -459,11 +460,12 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
   // further down, where the ship's and the rising shots begin.
   school("FishJack", loop("jacks", underShip, 11, 7, 0.4f, 4.5f, 8, 0.28f), 20, 0.72f, 4.4f, 1.0f, 75);
   school("FishJack", loop("jacks2", {64, 46, -63}, 8, 5, 1.2f, 2.5f, 7, 0.25f, true), 8, 0.72f, 3.2f, 1.0f, 76);
-  // The trench: snappers over its floor where it bends, the rays gliding along it.
+  // The trench: snappers over its floor where it bends, the rays gliding low over the sand,
+  // below the camera, so that their backs show.
   school("FishSnapper", loop("snappers3", {-30, 26, -93}, 7, 4, 0.4f, 1.0f, 6, 0.18f, true), 8, 0.65f, 3.0f, 0.9f, 79);
   school("FishSnapper", loop("snappers2", {36, 26, -97}, 7, 4, 0.3f, 1.0f, 6, 0.18f), 7, 0.65f, 3.0f, 0.9f, 77);
-  swimmer("Ray", loop("ray", {-62, 23, -96}, 14, 6, -0.35f, 1.0f, 8, 0.16f), rayHeight(3.0f));
-  swimmer("Ray", loop("ray2", {91, 41, 55}, 10, 6, 0.4f, 1.0f, 8, 0.16f, true), rayHeight(2.8f));
+  swimmer("Ray", loop("ray", {-62, 0, -96}, 14, 6, -0.35f, 0.0f, 8, 0.16f, false, 2.0f), rayHeight(3.0f));
+  swimmer("Ray", loop("ray2", {91, 0, 55}, 10, 6, 0.4f, 0.0f, 8, 0.16f, true, 2.0f), rayHeight(2.8f));
   // Sharks on loops of their own: round the wreck, along the trench and under the ship.
   {
     std::vector<Vec3> w;  // east along the trench's north side, back along its south side
@@ -479,7 +481,7 @@ Scene MakeScene(const std::vector<GeneratedModel>& models) {
     swimmer("Shark", add("shark-trench", MakeTrack(w, true, false, {0.42f})), 1.1f);
   }
   swimmer("Shark", loop("shark-wreck", {-40, 40, 40}, 26, 16, 0.1f, 2.5f, 8, 0.42f), 1.05f);
-  swimmer("Shark", loop("shark-ship", kShipAt + Vec3(0, -20, 0), 22, 16, 0.5f, 2.0f, 8, 0.4f, true), 1.15f, 2);
+  swimmer("Shark", loop("shark-ship", kShipAt + Vec3(0, -11, 0), 16, 11, 0.5f, 1.5f, 8, 0.4f, true), 1.15f, 2);
   // Single fish holding still: groupers in the hold, the cabin and by the rocks, a snapper in
   // the hold's dark end.
   hover("FishGrouper", {kHoldAt.x - 3.5f, floorHold + 1.4f, kHoldAt.z + 1.3f}, 0.65f, 2.6f, 0.05f);

@@ -4,6 +4,7 @@
 // keep a copy of their skeleton each, whose clip starts at a phase of its own.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <map>
 
@@ -82,6 +83,27 @@ GeneratedModel Compose(const std::string& name, const std::vector<Part>& parts) 
   }
   if (out.animated) out.esa.clips = {{0, clipLength}};
   return out;
+}
+
+GeneratedModel WithFarForm(GeneratedModel nearForm, const GeneratedModel& farForm, float depthPerHeight) {
+  float lo = 1e30f, hi = -1e30f;
+  for (const EmdMesh& m : nearForm.emd.meshes)
+    for (const Vec3& p : m.positions) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+  char d[32];
+  std::snprintf(d, sizeof d, "%.1f", double((hi - lo) * depthPerHeight));
+  for (EmdMesh& m : nearForm.emd.meshes) m.name += std::string("@near") + d;
+  for (EmdMesh m : farForm.emd.meshes) {
+    // The far form's materials by name in the near form's table.
+    if (m.material >= 0) {
+      const std::string& tex = farForm.emd.textures[size_t(m.material)];
+      const auto it = std::find(nearForm.emd.textures.begin(), nearForm.emd.textures.end(), tex);
+      m.material = int(it - nearForm.emd.textures.begin());
+      if (it == nearForm.emd.textures.end()) nearForm.emd.textures.push_back(tex);
+    }
+    m.name += std::string("@far") + d;
+    nearForm.emd.meshes.push_back(m);
+  }
+  return nearForm;
 }
 
 namespace {

@@ -513,10 +513,29 @@ TEST(Content, FarRocksMatchTheirNearFormsAtAFractionOfTheTriangles) {
   };
   for (const char* name : {"Rock1", "Rock2", "Rock3"}) {
     SCOPED_TRACE(name);
-    const GeneratedModel& near = Find(name);
+    const GeneratedModel& both = Find(name);
     const GeneratedModel& far = Find(std::string(name) + "Far");
     ASSERT_FALSE(far.emd.meshes.empty());
-    EXPECT_EQ(far.emd.textures, near.emd.textures);
+    EXPECT_EQ(far.emd.textures, both.emd.textures);
+    // The rock that stands near the camera's paths carries both forms, which hand over at one
+    // depth; its near meshes are the near form.
+    GeneratedModel near = both;
+    near.emd.meshes.clear();
+    std::set<std::string> depths;
+    size_t farMeshes = 0;
+    for (const EmdMesh& m : both.emd.meshes) {
+      const size_t at = m.name.rfind('@');
+      ASSERT_NE(at, std::string::npos) << m.name;
+      const bool isFar = m.name.compare(at, 4, "@far") == 0;
+      depths.insert(m.name.substr(at + (isFar ? 4 : 5)));
+      if (isFar) {
+        ++farMeshes;
+      } else {
+        near.emd.meshes.push_back(m);
+      }
+    }
+    EXPECT_EQ(farMeshes, far.emd.meshes.size());
+    EXPECT_EQ(depths.size(), 1u);
     const Vec3 a = box(near), b = box(far);
     EXPECT_NEAR(b.x / a.x, 1.0f, 0.08f);
     EXPECT_NEAR(b.y / a.y, 1.0f, 0.08f);
