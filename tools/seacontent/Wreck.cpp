@@ -743,7 +743,7 @@ GeneratedModel MakeCabin() {
     glow.OrientOutward(f, [](const Vec3& p) { return p - Vec3(0, 1, 0); });
     for (int k = 0; k < kGlowShells; ++k) {
       const float radius = 0.17f * std::pow(1.22f, float(k));  // 0.17 m to 0.56 m
-      Sphere(glow, lamp, radius, 10, 7, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
+      Sphere(glow, lamp, radius, 14, 8, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
     }
   }
   glow.ComputeNormals();
