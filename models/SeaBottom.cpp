@@ -116,11 +116,13 @@ void SeaBottom::SetStages(IDirect3DDevice8* device) {
     const D3DMATRIX m = StageMatrix(row);
     device->SetTransform(which, &m);
   };
-  // Stage 1: the caustic picture, repeated; minified far away, so filtered between its mip
-  // levels instead of sparkling.
+  // Stage 1: the caustic picture, repeated; far away it is many times smaller than its
+  // picture, so it is read from the mip level of its size instead of sparkling (the nearest
+  // level: blending two levels here and on stage 2 made a frame some 15 % dearer on a
+  // software device).
   transform(D3DTS_TEXTURE1, BottomGrid::kCausticRepeat, savedMatrix_[0]);
   set(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2, D3DTTFF_DISABLE);
-  set(1, D3DTSS_MIPFILTER, D3DTEXF_LINEAR, D3DTEXF_NONE);
+  set(1, D3DTSS_MIPFILTER, D3DTEXF_POINT, D3DTEXF_NONE);
   set(1, D3DTSS_MIPMAPLODBIAS, FloatBits(-0.5f), 0);  // a little sharper than the plain choice
   if (!detailOn_) return;
   // Stage 2: the detail picture, brightening and darkening around its mean grey.
@@ -137,7 +139,7 @@ void SeaBottom::SetStages(IDirect3DDevice8* device) {
   set(2, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP, D3DTADDRESS_WRAP);
   set(2, D3DTSS_MINFILTER, D3DTEXF_LINEAR, D3DTEXF_POINT);
   set(2, D3DTSS_MAGFILTER, D3DTEXF_LINEAR, D3DTEXF_POINT);
-  set(2, D3DTSS_MIPFILTER, D3DTEXF_LINEAR, D3DTEXF_NONE);
+  set(2, D3DTSS_MIPFILTER, D3DTEXF_POINT, D3DTEXF_NONE);
 }
 
 void SeaBottom::ResetStages(IDirect3DDevice8* device) {

@@ -1,7 +1,8 @@
 // The wreck's interiors as the camera flies through them: the aft cabin (planked room with a
-// broken opening in its front wall and a hole in its ceiling, a table, chairs, barrels, crates
-// and a lantern) and the hold (a broken-off hull section open at both ends, ribs, a deck with
-// gaps, and cargo). File units are metres.
+// broken opening in its front wall and a hole in its ceiling; a table on turned legs, chairs,
+// a sea chest, barrels, crates, a lantern still alight, a coil of rope whose cable leads out
+// to an anchor on the sand) and the hold (a broken-off hull section open at both ends, ribs, a
+// deck with gaps, cargo and rope). File units are metres.
 #include <cmath>
 
 #include "tools/seacontent/Mesh.h"
@@ -376,8 +377,8 @@ void Crate(MeshBuilder& mb, const Vec3& c, float s, float turn) {
   mb.Transform(first, Mat4::RotationY(turn) * Mat4::Translation(c));
 }
 
-// A coil of rope lying on the floor at `base`: `turns` turns rising `lift` each, radius
-// from r0 to r1, its end leading off along `tail` (points after the coil).
+// The path of a coil of rope of thickness `rope` lying on the floor at `base`: `turns` turns,
+// each on the last, their radius going from r0 to r1.
 std::vector<Vec3> CoilPath(const Vec3& base, float r0, float r1, int turns, float rope, float phase) {
   std::vector<Vec3> path;
   const int per = 16;
@@ -692,14 +693,12 @@ GeneratedModel MakeCabin() {
       }
       return y;
     };
-    float tilt = 0;
     for (int it = 0; it < 40; ++it) {
       const float d = lowest(-9.0f, 1.3f) - lowest(1.8f, 9.0f);  // the bill's end against the ring's
       if (std::fabs(d) < 0.004f) break;
       const float step = std::max(-0.05f, std::min(0.05f, d * 0.3f));
       gear.Transform(a0, Turn({0, 0, 1}, step));
       pose = pose * Turn({0, 0, 1}, step);
-      tilt += step;
     }
     const float floorY = -0.15f - lowest(-9.0f, 9.0f);
     const Mat4 place = Mat4::RotationY(-0.35f) * Mat4::Translation({6.6f, floorY, -2.3f});
@@ -744,7 +743,7 @@ GeneratedModel MakeCabin() {
     glow.OrientOutward(f, [](const Vec3& p) { return p - Vec3(0, 1, 0); });
     for (int k = 0; k < kGlowShells; ++k) {
       const float radius = 0.17f * std::pow(1.22f, float(k));  // 0.17 m to 0.56 m
-      Sphere(glow, lamp, radius, 10, 7, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
+      Sphere(glow, lamp, radius, 14, 8, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
     }
   }
   glow.ComputeNormals();

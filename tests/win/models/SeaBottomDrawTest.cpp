@@ -157,10 +157,11 @@ TEST(SeaBottomDraw, CausticAndDetailAreRepeatedWhileTheCellsAreDrawnAndEverythin
   ASSERT_GT(rig.bottom.drawnCells, 0);
   ASSERT_FALSE(rig.device->draws.empty());
   for (const StageDevice::AtDraw& d : rig.device->draws) {
-    // Stage 1: the caustic, 16 times across a ground picture, filtered between mip levels.
+    // Stage 1: the caustic, 16 times across a ground picture, read from its mip levels.
     EXPECT_EQ(At(d, 1, D3DTSS_TEXTURETRANSFORMFLAGS), DWORD(D3DTTFF_COUNT2));
     EXPECT_TRUE(Same(d.transforms.at(D3DTS_TEXTURE1), Matrix(16, 0)));
-    EXPECT_EQ(At(d, 1, D3DTSS_MIPFILTER), DWORD(D3DTEXF_LINEAR));
+    EXPECT_EQ(At(d, 1, D3DTSS_MIPFILTER), DWORD(D3DTEXF_POINT));
+    EXPECT_EQ(At(d, 2, D3DTSS_MIPFILTER), DWORD(D3DTEXF_POINT));
     // Stage 2: the detail on the bottom's own coordinates, 25 times over and turned.
     EXPECT_EQ(d.bound.at(2), "detail");
     EXPECT_EQ(At(d, 2, D3DTSS_TEXCOORDINDEX), 0u);
