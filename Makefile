@@ -9,7 +9,7 @@ SOAK_MINUTES ?= 30
 CMAKE ?= cmake
 CTEST ?= ctest
 
-.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery screenshots fuzz bench dist soak repro clean
+.PHONY: run test setup build native win32 win64 test-native test-win32 test-win64 gallery screenshots strips fuzz bench dist soak repro clean
 
 setup:
 	@bash scripts/setup.sh
@@ -50,6 +50,9 @@ gallery: native
 
 screenshots: win32
 	@bash tests/harness/session.sh python3 tools/screenshots.py
+
+strips: win32
+	@bash tests/harness/session.sh python3 tools/screenshots.py --along
 
 fuzz: setup
 	$(CMAKE) --preset fuzz >/dev/null

@@ -1,7 +1,13 @@
 #!/usr/bin/env python3
 """Makes the README's pictures from the built saver under Wine: the configuration dialog (/c)
 cropped to its window, and the scene (/s) after it has run for a while, scaled to 800 pixels
-wide. Run by `make screenshots` (inside the test harness's session); writes docs/images/."""
+wide. Run by `make screenshots` (inside the test harness's session); writes docs/images/.
+
+With --along (`make strips`): pictures along the shots instead, for a person to look at: the
+scene drawn with the product's archive at 1024x768 and 1920x1080 at detail 3, one moment every
+VELLMAR_ALONG_STEP (4) seconds of scene time for VELLMAR_ALONG_MOMENTS (90) moments (a full
+list of shots and more), the same shots in the same order at both sizes; each moment as a PNG
+in build/strips/WxH/ and all of them on one contact sheet, build/strips/along-WxH.png."""
 
 import shutil
 import subprocess
@@ -22,7 +28,43 @@ def convert(*args: str) -> None:
     subprocess.run(["/usr/bin/convert", *args], check=True, timeout=60)
 
 
+def along() -> int:
+    exe = h.saver_path().parent / "tests" / "win" / "scene" / "scene_detail.exe"
+    if not exe.exists():
+        print(f"screenshots: {exe} is not built", file=sys.stderr)
+        return 1
+    import os
+    step = os.environ.get("VELLMAR_ALONG_STEP", "4")
+    moments = os.environ.get("VELLMAR_ALONG_MOMENTS", "90")
+    root = REPO / "build" / "strips"
+    for w, hgt in ((1024, 768), (1920, 1080)):
+        out = root / f"{w}x{hgt}"
+        shutil.rmtree(out, ignore_errors=True)
+        out.mkdir(parents=True)
+        env = dict(os.environ, VELLMAR_DETAIL_DUMP=h.windows_path(out), WINEDEBUG="-all")
+        cmd = [str(REPO / "cmake" / "wine-run.sh"), str(exe), str(w), str(hgt), "3", moments, step]
+        # Now and then the first program of a fresh display gets no device: one more try.
+        if subprocess.run(cmd, env=env, timeout=3600).returncode != 0:
+            for ppm in out.glob("*.ppm"):
+                ppm.unlink()
+            subprocess.run(cmd, env=env, check=True, timeout=3600)
+        pictures = []
+        for ppm in sorted(out.glob("*-on.ppm")):
+            png = ppm.with_name(ppm.name.replace("-on.ppm", ".png").replace("detail-", "along-"))
+            convert(str(ppm), str(png))
+            pictures.append(str(png))
+        for ppm in out.glob("*.ppm"):
+            ppm.unlink()
+        sheet = root / f"along-{w}x{hgt}.png"
+        subprocess.run(["/usr/bin/montage", *pictures, "-tile", "10x", "-geometry", "256x+2+2",
+                        str(sheet)], check=True, timeout=600)
+        print(f"screenshots: {len(pictures)} pictures in {out}, contact sheet {sheet}")
+    return 0
+
+
 def main() -> int:
+    if "--along" in sys.argv[1:]:
+        return along()
     OUT.mkdir(parents=True, exist_ok=True)
     with h.Session(screen=(1024, 768)) as s:
         s.reg_settings({})  # the saver as installed: the shipped defaults

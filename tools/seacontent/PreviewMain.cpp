@@ -216,7 +216,9 @@ int SceneViews(const std::string& out, int perSegment) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  const std::string first = argc >= 2 ? argv[1] : "";
+  // An option it does not know (--help among them) is not taken for an output folder.
+  if (argc < 2 || (first.rfind("-", 0) == 0 && first != "--life" && first != "--scene")) {
     std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT] | seapreview --life [LISTS] [SECONDS PER LOOK] [-v]\n");
     return 2;
   }

@@ -4,11 +4,13 @@
 // brightness's Laplacian (4 neighbours) of each is compared. Prints figures; a program for the
 // benchmarks, not a test.
 //   scene_detail.exe [WIDTH HEIGHT, default 1024 768] [GRLEVEL, default 1] [MOMENTS, default 12]
+//                    [SECONDS BETWEEN MOMENTS, default 3]
 // With VELLMAR_DETAIL_DUMP naming a folder, each picture is kept there for a person to look at
 // (detail-WxH-MOMENT-on.ppm and -off.ppm).
 #include <windows.h>
 #include <d3d8.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   const int width = argc > 2 ? std::atoi(argv[1]) : 1024, height = argc > 2 ? std::atoi(argv[2]) : 768;
   const int level = argc > 3 ? std::atoi(argv[3]) : 1;
   const int moments = argc > 4 ? std::atoi(argv[4]) : 12;
+  const int framesBetween = argc > 5 ? std::max(1, std::atoi(argv[5]) * 30) : 90;
   testdevice::TestDevice td(static_cast<UINT>(width), static_cast<UINT>(height));
   IDirect3DDevice8* device = td.device();
   if (!device) {
@@ -101,8 +104,8 @@ int main(int argc, char** argv) {
   }
   double on = 0, off = 0, ratios = 0;
   for (int m = 0; m < moments; ++m) {
-    // 3 s of scene time between moments, in frames of 1/30 s.
-    for (int f = 0; f < 90; ++f) {
+    // Scene time between moments, in frames of 1/30 s.
+    for (int f = 0; f < framesBetween; ++f) {
       app->FrameMove(device, 1000.0f / 30.0f);
       app->Render(device);
     }
