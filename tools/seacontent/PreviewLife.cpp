@@ -12,6 +12,7 @@
 #include "models/CameraTrackSet.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
+#include "models/ViewCone.h"
 #include "scene/ShotList.h"
 #include "scene/ViewMatrices.h"
 #include "tools/seacontent/Models.h"
@@ -21,8 +22,9 @@ namespace content {
 
 namespace {
 
-// The screen the look is judged on, and the scene's projection as it is today: 66 degrees
-// vertically and the same scale across (no correction for the aspect ratio).
+// The screen the look is judged on, and the scene's projection: 66 degrees vertically and
+// across widened by the screen's aspect (or, with the square option, the same scale across, as
+// the scene drew before it corrected the aspect).
 constexpr float kScreenW = 1024, kScreenH = 768;
 const float kProjection = 1.0f / std::tan(0.57595865f);
 constexpr float kInViewDepth = 120.0f;
@@ -41,7 +43,7 @@ struct ShotFigures {
   int looks = 0, looksWithLife = 0, looksWithShark = 0, looksWithBig = 0;
   double creatures = 0;  // sum over looks of creatures in view
   int most = 0;          // most creatures in view at one look
-  int school = 0;        // most of one kind in view at one look
+  int school = 0;        // most of one school (a track and start segment) in view at one look
   double triangles[3] = {0, 0, 0};  // sum over looks, by detail level
   int maxTriangles = 0;
   double nearMeshes = 0, farMeshes = 0;
@@ -67,6 +69,8 @@ gfx::Vec3 Apply(const gfx::Matrix4& m, gfx::Vec3 p) {
 }  // namespace
 
 int LifeTable(const LifeOptions& o) {
+  const float projectionX = o.squareProjection ? kProjection : kProjection * kScreenH / kScreenW;
+  const ViewCone cone = ViewCone::OfProjection(projectionX, kProjection);
   std::vector<GeneratedModel> gen = MakeAllModels();
   const Scene scene = MakeScene(gen);
   std::vector<Slot> slots(gen.size());
@@ -139,6 +143,7 @@ int LifeTable(const LifeOptions& o) {
       const bool look = frame % framesPerLook == 0;
       int inView = 0, sharks = 0, big = 0, tris[3] = {0, 0, 0}, nearMeshes[3] = {0, 0, 0}, farMeshes[3] = {0, 0, 0};
       std::map<int, int> perModel;
+      std::map<std::pair<int, int>, int> perSchool;  // (track, start segment) of swimming fish
       std::map<std::string, int> trisByModel;
       int skinnedNow[3] = {0, 0, 0};
       for (int group = 0; group < 2; ++group)
@@ -174,6 +179,7 @@ int LifeTable(const LifeOptions& o) {
               pending[l][mi] = 1;
             }
             for (int k = 0; k < m.MeshCount(); ++k) {
+              m.SetViewCone(cone);
               const MeshCull c = m.CullMesh(k, wv);
               if (!c.visible || m.Mesh(k).faceCount == 0) continue;
               tris[l] += m.Mesh(k).faceCount;
@@ -193,7 +199,7 @@ int LifeTable(const LifeOptions& o) {
           // tall on a 1024 x 768 screen.
           const gfx::Vec3 c = Apply(view, at);
           if (!(c.z > 0.05f && c.z < kInViewDepth)) continue;
-          if (std::fabs(c.x * kProjection / c.z) > 1 || std::fabs(c.y * kProjection / c.z) > 1) continue;
+          if (std::fabs(c.x * projectionX / c.z) > 1 || std::fabs(c.y * kProjection / c.z) > 1) continue;
           float top = 1e30f, bottom = -1e30f;
           for (const gfx::Vec3& p : s.samples) {
             const gfx::Vec3 v = Apply(wv, p);
@@ -206,9 +212,10 @@ int LifeTable(const LifeOptions& o) {
           ++inView;
           big += bottom - top >= kBigPixels;
           ++perModel[in.modelIndex];
+          if (onTrack && !in.oneShot) ++perSchool[{in.trackIndex, in.startSegment}];
           if (s.shark) ++sharks;
         }
-      grid.Cull(view, ViewCone{}, cells);
+      grid.Cull(view, cone, cells);
       for (int& t : tris) t += 2 * int(cells.size());
       trisByModel["(bottom)"] += 2 * int(cells.size());
       for (int l = 0; l < 3; ++l) f.skinned[l] += skinnedNow[l];
@@ -223,9 +230,10 @@ int LifeTable(const LifeOptions& o) {
       if (sharks > 0) ++sharkShots[shotName];
       f.creatures += inView;
       f.most = std::max(f.most, inView);
-      for (const auto& pm : perModel) {
-        f.school = std::max(f.school, pm.second);
-        if (pm.second > bestSchool) bestSchool = pm.second, bestSchoolWhere = shotName + " (" + slots[size_t(pm.first)].name + ")";
+      for (const auto& ps : perSchool) {
+        f.school = std::max(f.school, ps.second);
+        if (ps.second > bestSchool)
+          bestSchool = ps.second, bestSchoolWhere = shotName + " (" + scene.trackNames[size_t(ps.first.first)] + ")";
       }
       for (int l = 0; l < 3; ++l) f.triangles[l] += tris[l];
       for (const auto& t : trisByModel) trianglesByModel[t.first] += t.second;
@@ -242,9 +250,10 @@ int LifeTable(const LifeOptions& o) {
     }
   }
   std::printf("Life along %d full lists of shots, a look every %.1f s of scene time (%.0f frames/s); in view = "
-              "centre inside the view, nearer than %.0f, at least %.0f px tall at %.0fx%.0f with the projection of "
-              "today (66 degrees vertically, no aspect correction)\n",
-              o.seeds, o.sampleSeconds, o.fps, kInViewDepth, kInViewPixels, kScreenW, kScreenH);
+              "centre inside the view, nearer than %.0f, at least %.0f px tall at %.0fx%.0f with a projection of "
+              "66 degrees vertically and %s across\n",
+              o.seeds, o.sampleSeconds, o.fps, kInViewDepth, kInViewPixels, kScreenW, kScreenH,
+              o.squareProjection ? "66 degrees (the same scale, no aspect correction)" : "the screen's aspect");
   std::printf("%-14s %7s %6s %6s %5s %8s %5s %6s %6s %8s %8s %8s %6s %6s %8s %8s\n", "shot", "s/list", "looks", "life%",
               "big%", "in view", "most", "school", "shark%", "tris d1", "tris d3", "max d3", "near", "far", "skin d1",
               "skin d3");

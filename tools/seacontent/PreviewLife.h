@@ -11,6 +11,7 @@ struct LifeOptions {
   float sampleSeconds = 1.0f; // scene time between two looks
   float fps = 30.0f;          // frames per second of scene time
   bool perSample = false;     // also print every look
+  bool squareProjection = false;  // the same scale across as up and down (before the aspect was corrected)
 };
 
 // Prints the table to stdout; returns 0.

@@ -2,7 +2,9 @@
 // three animation times, through the model and skeleton readers of the saver.
 //   seapreview OUTDIR [MODEL...]
 //   seapreview --scene OUTDIR [VIEWS PER SEGMENT]   views along every camera track
-//   seapreview --life [LISTS] [SECONDS PER LOOK] [-v] creatures in view and triangles per shot
+//   seapreview --life [LISTS] [SECONDS PER LOOK] [-v] [--square]   creatures in view and triangles
+//                                                  per shot (--square: the projection before the
+//                                                  aspect was corrected)
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -219,14 +221,16 @@ int main(int argc, char** argv) {
   const std::string first = argc >= 2 ? argv[1] : "";
   // An option it does not know (--help among them) is not taken for an output folder.
   if (argc < 2 || (first.rfind("-", 0) == 0 && first != "--life" && first != "--scene")) {
-    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT] | seapreview --life [LISTS] [SECONDS PER LOOK] [-v]\n");
+    std::fprintf(stderr, "usage: seapreview OUTDIR [MODEL...] | seapreview --scene OUTDIR [VIEWS PER SEGMENT] | seapreview --life [LISTS] [SECONDS PER LOOK] [-v] [--square]\n");
     return 2;
   }
   if (std::string(argv[1]) == "--life") {
     LifeOptions o;
     std::vector<std::string> args(argv + 2, argv + argc);
     o.perSample = std::find(args.begin(), args.end(), "-v") != args.end();
+    o.squareProjection = std::find(args.begin(), args.end(), "--square") != args.end();
     args.erase(std::remove(args.begin(), args.end(), "-v"), args.end());
+    args.erase(std::remove(args.begin(), args.end(), "--square"), args.end());
     if (args.size() >= 1) o.seeds = std::max(1, std::atoi(args[0].c_str()));
     if (args.size() >= 2) o.sampleSeconds = std::max(0.1f, float(std::atof(args[1].c_str())));
     return LifeTable(o);
