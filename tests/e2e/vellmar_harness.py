@@ -41,6 +41,7 @@ REPO = Path(__file__).resolve().parents[2]
 REG_KEY = r"HKCU\Software\Norvane Studio\Vellmar 3D Screensaver"
 IMPORT = "/usr/bin/import"
 CONVERT = "/usr/bin/convert"
+COMPARE = "/usr/bin/compare"
 
 # Windows constants the tests need.
 WM_CLOSE = 0x0010
@@ -61,6 +62,12 @@ WS_EX_TOPMOST = 0x00000008
 _WINE_SYSTEM = ("services.exe", "winedevice.exe", "plugplay.exe", "svchost.exe", "rpcss.exe")
 
 _FPS_LINE = re.compile(r"trace:fps:.*?@\s*(?:approx\s*)?([0-9]+(?:\.[0-9]+)?)\s*fps")
+# wined3d's line names the swap chain that presented: "trace:fps:wined3d_... 00DC4CE0 @ approx".
+_SWAPCHAIN_FPS_LINE = re.compile(
+    r"trace:fps:wined3d\w*\s+([0-9A-Fa-f]+)\s*@\s*(?:approx\s*)?([0-9]+(?:\.[0-9]+)?)\s*fps")
+
+# The Windows desktop of a program started without a virtual desktop (Session(heads=...)).
+ROOT_DESKTOP = "Default"
 
 
 class HarnessError(RuntimeError):
@@ -97,6 +104,14 @@ def prefix_path() -> Path:
     return base
 
 
+def xinerama_prefix_path() -> Path:
+    """The prefix of a session on several X screens (Session(heads=...)): prefix_path() with
+    "-xinerama" added to its name, made by `ensure-prefix.sh --xinerama` (no virtual desktop,
+    UseXRandR = N), so that no other session's prefix changes."""
+    base = prefix_path()
+    return base.with_name(base.name + "-xinerama")
+
+
 def windows_path(p: Path | str) -> str:
     """The Wine drive Z: name of a Linux path."""
     return "Z:" + str(Path(p).resolve()).replace("/", "\\")
@@ -125,6 +140,15 @@ def parse_fps(text: str) -> list[float]:
         if m:
             values.append(float(m.group(1)))
     return values
+
+
+def parse_swapchain_fps(text: str) -> dict[str, list[float]]:
+    """The rates of wined3d's fps lines by the swap chain that presented (its address as Wine
+    prints it): one entry for each Direct3D device that presents frames."""
+    rates: dict[str, list[float]] = {}
+    for m in _SWAPCHAIN_FPS_LINE.finditer(text):
+        rates.setdefault(m.group(1).upper(), []).append(float(m.group(2)))
+    return rates
 
 
 def median(values: Sequence[float]) -> float:
@@ -281,8 +305,11 @@ class SaverRun:
         self.marker = f"{self.marker_name}={self.marker_value}"
         env = dict(env)
         env[self.marker_name] = self.marker_value
-        cmd = ["wine", "explorer", f"/desktop={desktop},{size[0]}x{size[1]}",
-               windows_path(program)] + self.args
+        if desktop == ROOT_DESKTOP:
+            cmd = ["wine", windows_path(program)] + self.args
+        else:
+            cmd = ["wine", "explorer", f"/desktop={desktop},{size[0]}x{size[1]}",
+                   windows_path(program)] + self.args
         self._log_file = open(log, "wb")
         self.started_at = time.monotonic()
         self.popen = subprocess.Popen(cmd, env=env, stdin=subprocess.DEVNULL,
@@ -362,6 +389,10 @@ class SaverRun:
     def fps(self) -> list[float]:
         return parse_fps(self.output())
 
+    def swapchain_fps(self) -> dict[str, list[float]]:
+        """Rates of WINEDEBUG=fps by swap chain: one key per device that presented."""
+        return parse_swapchain_fps(self.output())
+
     def events(self) -> list[dict]:
         """The JSON lines the program printed (the helper programs report this way)."""
         found = []
@@ -409,18 +440,27 @@ class SaverRun:
         # program started into a desktop of that name meanwhile is handed the old one, whose X
         # window has gone with its explorer, and cannot create its window (X error BadWindow,
         # seen on a loaded machine in the installer test's /s run followed by /c). When no other
-        # run of the session uses the desktop, wait until it is gone.
-        if not any(r is not self and r.desktop == self.desktop and r.pids()
+        # run of the session uses the desktop, wait until it is gone. The root desktop stays.
+        if self.desktop != ROOT_DESKTOP and not any(r is not self and r.desktop == self.desktop and r.pids()
                    for r in self.session._runs):
             wait_until(lambda: not self.session.spy(self.desktop, "list").get("ok"), 10, 0.1)
 
 
 class Session:
-    """An X display, the Wine prefix with a persistent wineserver, and the processes started."""
+    """An X display, the Wine prefix with a persistent wineserver, and the processes started.
 
-    def __init__(self, screen: tuple[int, int] = (1024, 768)):
-        self.screen = screen
-        self.prefix = prefix_path()
+    heads: a display of several X screens of these sizes joined by Xinerama (Xvfb places them
+    all at (0, 0)), in a prefix of its own without a virtual desktop and with Wine's X11 driver
+    taking its monitors from Xinerama (xinerama_prefix_path()): Wine then lists a display
+    device, monitor and Direct3D adapter for each screen, provided no two have the same size
+    (Wine takes heads of the same rectangle for one mirrored monitor). Programs of such a
+    session run on the root desktop: start_saver(desktop=ROOT_DESKTOP)."""
+
+    def __init__(self, screen: tuple[int, int] = (1024, 768),
+                 heads: Optional[Sequence[tuple[int, int]]] = None):
+        self.heads = tuple(tuple(h) for h in heads) if heads else None
+        self.screen = self.heads[0] if self.heads else screen
+        self.prefix = xinerama_prefix_path() if self.heads else prefix_path()
         self.scr = saver_path()
         self.hosts = hosts_dir()
         self.marker_value = uuid.uuid4().hex
@@ -455,17 +495,21 @@ class Session:
             if not os.path.exists(tool):
                 raise HarnessError(f"{tool} is missing (ImageMagick; run scripts/setup.sh)")
         env = dict(os.environ, VELLMAR_WINEPREFIX=str(self.prefix))
-        subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")], env=env,
-                       check=True, timeout=300)
+        subprocess.run([str(REPO / "tests" / "harness" / "ensure-prefix.sh")]
+                       + (["--xinerama"] if self.heads else []), env=env, check=True, timeout=300)
         self.display = os.environ.get("VELLMAR_DISPLAY", "")
         if not self.display:
             # Xvfb takes the first free display number itself and writes it to a pipe
             # (-displayfd): a number chosen here could be taken by another session between the
             # check and the start, and this session would then talk to that session's server.
             read_end, write_end = os.pipe()
+            screens = []
+            for i, (w, h) in enumerate(self.heads or (self.screen,)):
+                screens += ["-screen", str(i), f"{w}x{h}x24"]
             self._xvfb = subprocess.Popen(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0",
-                 f"{self.screen[0]}x{self.screen[1]}x24", "-nolisten", "tcp", "+extension", "GLX"],
+                ["Xvfb", "-displayfd", str(write_end), *screens,
+                 *(["+xinerama"] if self.heads else []),
+                 "-nolisten", "tcp", "+extension", "GLX"],
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                 start_new_session=True, pass_fds=(write_end,))
             os.close(write_end)
@@ -624,8 +668,10 @@ class Session:
         return exe
 
     # Windows-side view (winspy) ------------------------------------------------------------
-    def spy(self, desktop: str, *args: str, timeout: float = 30.0) -> dict:
-        out = self.wine(str(self.host("winspy")), "--desktop", desktop, *args, timeout=timeout)
+    def spy(self, desktop: Optional[str], *args: str, timeout: float = 30.0) -> dict:
+        """winspy's answer to args, run on the desktop (None: winspy's own)."""
+        where = ["--desktop", desktop] if desktop else []
+        out = self.wine(str(self.host("winspy")), *where, *args, timeout=timeout)
         text = out.stdout.strip()
         start = text.find("{")
         if start < 0:
@@ -634,6 +680,14 @@ class Session:
             return json.loads(text[start:])
         except json.JSONDecodeError as e:
             return {"ok": False, "error": f"bad answer: {e}: {text[:400]}"}
+
+    def displays(self) -> dict:
+        """The display devices, monitors and Direct3D adapters as a program sees them
+        (winspy displays)."""
+        answer = self.spy(None, "displays")
+        if not answer.get("ok"):
+            raise HarnessError(f"winspy displays: {answer}")
+        return answer
 
     def list_windows(self, desktop: str = "Vellmar") -> list[dict]:
         """Top-level windows of the desktop, each with its children; [] when the desktop does
@@ -917,8 +971,9 @@ class SaverTestCase(unittest.TestCase):
         self.s.stop_runs()
 
 
-def start_module_session(screen: tuple[int, int] = (1024, 768)) -> Session:
-    session = Session(screen=screen)
+def start_module_session(screen: tuple[int, int] = (1024, 768),
+                         heads: Optional[Sequence[tuple[int, int]]] = None) -> Session:
+    session = Session(screen=screen, heads=heads)
     session.__enter__()
     SaverTestCase.session = session
     return session

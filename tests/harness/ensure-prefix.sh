@@ -10,15 +10,40 @@
 #
 # A prefix made before the 32-bit Wine was installed cannot start i686 programs: such a
 # prefix (or template) is recognised by its missing syswow64 folder and made anew.
+#
+# With --xinerama the prefix is one for a display of several X screens joined by Xinerama:
+# its programs run without a virtual desktop (a virtual desktop is one monitor) and Wine's X11
+# driver takes the monitors from Xinerama instead of XRandR (`UseXRandR` = N), so that Wine
+# lists one display device, monitor and Direct3D adapter per screen. Use such a prefix for
+# nothing else: every program in it sees the X display as it is.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 prefix="${VELLMAR_WINEPREFIX:-$here/build/wineprefix}"
 template="${VELLMAR_WINE_TEMPLATE:-$here/build/wineprefix-template}"
 stamp_name=.vellmar-ready-2
+xinerama_stamp=.vellmar-xinerama
+xinerama=0
+[ "${1:-}" = "--xinerama" ] && xinerama=1
 
 ready() { [ -f "$1/$stamp_name" ] && [ -d "$1/drive_c/windows/syswow64" ]; }
+done_here() { ready "$prefix" && { [ "$xinerama" = 0 ] || [ -f "$prefix/$xinerama_stamp" ]; }; }
 
-ready "$prefix" && exit 0
+# The Xinerama settings, once, into a ready prefix (under its lock; nothing runs in it yet).
+make_xinerama() {
+  [ "$xinerama" = 1 ] && [ ! -f "$prefix/$xinerama_stamp" ] || return 0
+  (
+    export WINEPREFIX="$prefix"
+    export WINEDEBUG=-all
+    export WINEDLLOVERRIDES="mscoree,mshtml="
+    unset DISPLAY
+    wine reg delete 'HKCU\Software\Wine\Explorer' /v Desktop /f >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f >/dev/null 2>&1
+    wineserver -w || true
+  ) || { echo "ensure-prefix: could not set up $prefix for Xinerama" >&2; exit 1; }
+  touch "$prefix/$xinerama_stamp"
+}
+
+done_here && exit 0
 
 # wineboot into $1 (under its lock), with the settings every test prefix has.
 make_fresh() {
@@ -54,6 +79,7 @@ if [ "$(realpath -m "$prefix")" = "$(realpath -m "$template")" ]; then
   exec 9>"$prefix.lock"
   flock 9
   ready "$prefix" || make_fresh "$prefix"
+  make_xinerama
   exit 0
 fi
 
@@ -67,7 +93,10 @@ fi
 
 exec 9>"$prefix.lock"
 flock 9
-ready "$prefix" && exit 0
+if ready "$prefix"; then
+  make_xinerama
+  exit 0
+fi
 rm -rf "$prefix" "$prefix.new"
 mkdir -p "$prefix.new"
 linked=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
@@ -86,3 +115,4 @@ for d in "${linked[@]}"; do
 done
 touch "$prefix.new/$stamp_name"
 mv "$prefix.new" "$prefix"
+make_xinerama

@@ -13,6 +13,7 @@
 //   winspy [--desktop NAME] click HWND ID [post]               (a click on a button)
 //   winspy [--desktop NAME] key HWND ID VK [TIMES]             (key presses on a control)
 //   winspy [--desktop NAME] select HWND ID INDEX               (a choice in a drop-down list)
+//   winspy displays                                            (display devices, monitors, adapters)
 //
 // watch polls for a top-level window of CLASS every millisecond and prints one JSON line per
 // state it passes through (style, rectangles, title), so a test sees how a window was created
@@ -26,10 +27,17 @@
 // itself) and return once the dialog has handled it; `click ... post` returns at once instead,
 // for a button that opens a modal box.
 //
+// displays describes the displays as the program sees them: every display device
+// (EnumDisplayDevicesA) with its state flags and current mode (EnumDisplaySettingsA), every
+// monitor (EnumDisplayMonitors) with its device name, rectangle and primary flag, and every
+// Direct3D 8 adapter with the device name of its monitor (GetAdapterMonitor) and its current
+// mode and mode count.
+//
 // Every command prints one JSON object on stdout and returns 0 when it did what was asked.
 #include <windows.h>
 #include <mmsystem.h>
 #include <commctrl.h>
+#include <d3d8.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -405,6 +413,79 @@ int intrude(int argc, char** argv) {
     return 0;
 }
 
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM out) {
+    MONITORINFOEXA info;
+    std::memset(&info, 0, sizeof info);
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info)) return TRUE;
+    const RECT& r = info.rcMonitor;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "{\"device\": %s, \"rect\": [%ld, %ld, %ld, %ld], \"primary\": %s}",
+                  jsonString(info.szDevice).c_str(), r.left, r.top, r.right, r.bottom,
+                  (info.dwFlags & MONITORINFOF_PRIMARY) ? "true" : "false");
+    auto& list = *reinterpret_cast<std::vector<std::string>*>(out);
+    list.push_back(buf);
+    return TRUE;
+}
+
+std::string joined(const std::vector<std::string>& items) {
+    std::string out;
+    for (const std::string& item : items) out += (out.empty() ? "" : ", ") + item;
+    return out;
+}
+
+int displays() {
+    std::vector<std::string> devices, monitors, adapters;
+    for (DWORD i = 0;; ++i) {
+        DISPLAY_DEVICEA dd;
+        std::memset(&dd, 0, sizeof dd);
+        dd.cb = sizeof dd;
+        if (!EnumDisplayDevicesA(nullptr, i, &dd, 0)) break;
+        DEVMODEA mode;
+        std::memset(&mode, 0, sizeof mode);
+        mode.dmSize = sizeof mode;
+        const bool current = EnumDisplaySettingsA(dd.DeviceName, ENUM_CURRENT_SETTINGS, &mode) != FALSE;
+        char buf[512];
+        std::snprintf(buf, sizeof buf,
+                      "{\"name\": %s, \"string\": %s, \"flags\": %lu, \"current\": %s, "
+                      "\"mode\": [%lu, %lu, %lu], \"position\": [%ld, %ld]}",
+                      jsonString(dd.DeviceName).c_str(), jsonString(dd.DeviceString).c_str(),
+                      static_cast<unsigned long>(dd.StateFlags), current ? "true" : "false",
+                      static_cast<unsigned long>(mode.dmPelsWidth), static_cast<unsigned long>(mode.dmPelsHeight),
+                      static_cast<unsigned long>(mode.dmBitsPerPel), mode.dmPosition.x, mode.dmPosition.y);
+        devices.push_back(buf);
+    }
+    EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&monitors));
+    using CreateFn = IDirect3D8*(WINAPI*)(UINT);
+    HMODULE d3d8 = LoadLibraryA("d3d8.dll");
+    const CreateFn create = d3d8 ? reinterpret_cast<CreateFn>(reinterpret_cast<void*>(
+                                       GetProcAddress(d3d8, "Direct3DCreate8")))
+                                 : nullptr;
+    IDirect3D8* d3d = create ? create(D3D_SDK_VERSION) : nullptr;
+    if (d3d) {
+        for (UINT a = 0; a < d3d->GetAdapterCount(); ++a) {
+            MONITORINFOEXA info;
+            std::memset(&info, 0, sizeof info);
+            info.cbSize = sizeof info;
+            HMONITOR monitor = d3d->GetAdapterMonitor(a);
+            if (!monitor || !GetMonitorInfoA(monitor, &info)) info.szDevice[0] = '\0';
+            D3DDISPLAYMODE mode;
+            std::memset(&mode, 0, sizeof mode);
+            d3d->GetAdapterDisplayMode(a, &mode);
+            char buf[256];
+            std::snprintf(buf, sizeof buf,
+                          "{\"monitor\": %s, \"mode\": [%u, %u, %d], \"modes\": %u}",
+                          jsonString(info.szDevice).c_str(), mode.Width, mode.Height,
+                          static_cast<int>(mode.Format), d3d->GetAdapterModeCount(a));
+            adapters.push_back(buf);
+        }
+        d3d->Release();
+    }
+    std::printf("{\"ok\": true, \"direct3d\": %s, \"devices\": [%s], \"monitors\": [%s], \"adapters\": [%s]}\n",
+                d3d ? "true" : "false", joined(devices).c_str(), joined(monitors).c_str(), joined(adapters).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,7 +502,7 @@ int main(int argc, char** argv) {
     }
     if (i >= argc) {
         std::puts("{\"ok\": false, \"error\": \"usage: winspy [--desktop NAME] "
-                  "list|post|foreground|intrude|hittest|watch|dialog|click|key|select\"}");
+                  "list|post|foreground|intrude|hittest|watch|dialog|click|key|select|displays\"}");
         return 2;
     }
     const char* cmd = argv[i++];
@@ -438,6 +519,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(cmd, "click") == 0) return click(argc - i, argv + i);
     if (std::strcmp(cmd, "key") == 0) return key(argc - i, argv + i);
     if (std::strcmp(cmd, "select") == 0) return choose(argc - i, argv + i);
+    if (std::strcmp(cmd, "displays") == 0) return displays();
     std::printf("{\"ok\": false, \"error\": \"unknown command %s\"}\n", cmd);
     return 2;
 }
