@@ -21,7 +21,7 @@ constexpr SettingChoice kFrameLimits[] = {
 
 // In the order the values are read. DigClock_24H has no check box of its own (two radio
 // buttons show it) and SFX no key in the default-settings text. FrameLimit and BatterySaving
-// came later and follow the others in every order.
+// came later and follow the others in every order, and AllMonitors came after them.
 constexpr SettingRow<S> kRows[] = {
     {&S::ShowFPS, "ShowFPS", "ShowFPS", kBoolean, IDC_SHOW_FPS},
     {&S::DigClock_24H, "DigClock_24H", "DigClock_24H", kBoolean},
@@ -38,18 +38,22 @@ constexpr SettingRow<S> kRows[] = {
     {&S::FSAA, "FSAA", "FSAA", kNumber},
     {&S::FrameLimit, "FrameLimit", "FrameLimit", kChoice, IDC_FRAME_LIMIT, {}, {kFrameLimits, std::size(kFrameLimits)}},
     {&S::BatterySaving, "BatterySaving", "BatterySaving", kBoolean, IDC_BATTERY_SAVING},
+    {&S::AllMonitors, "AllMonitors", "AllMonitors", kBoolean, IDC_ALL_MONITORS},
 };
 
 // The booleans first, then the numbers.
 constexpr const char* kWriteOrder[] = {
     "ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX", "Music", "UseDesktopSettings",
-    "GmCntrl", "Height", "Width", "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving", nullptr};
+    "GmCntrl", "Height", "Width", "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving",
+    "AllMonitors", nullptr};
 
 // By key: DigClock_24H, ExitOnMouseMove, FSAA, GammControl, MBitCount, MH, MW, Music,
-// MusicVolume, ShowFPS, ShowTime, UseDktpSet; then the later FrameLimit and BatterySaving.
+// MusicVolume, ShowFPS, ShowTime, UseDktpSet; then the later FrameLimit, BatterySaving and
+// AllMonitors.
 constexpr const char* kDefaultsOrder[] = {
     "DigClock_24H", "ExitOnMouseMove", "FSAA", "GmCntrl", "BitCount", "Height", "Width", "Music",
-    "MusicVolume", "ShowFPS", "ShowTime", "UseDesktopSettings", "FrameLimit", "BatterySaving", nullptr};
+    "MusicVolume", "ShowFPS", "ShowTime", "UseDesktopSettings", "FrameLimit", "BatterySaving", "AllMonitors",
+    nullptr};
 
 static_assert(isSettingsOrder(kRows, kWriteOrder, false), "the write order names every value once");
 static_assert(isSettingsOrder(kRows, kDefaultsOrder, true), "the defaults order names every keyed value once");

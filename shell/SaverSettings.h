@@ -24,6 +24,8 @@ struct SaverSettings {
   int32_t FrameLimit = 60;
   // On battery (or in battery saver) at most 30 frames a second.
   int32_t BatterySaving = 1;
+  // Draw on every monitor; off: on the main monitor only, the others stay black.
+  int32_t AllMonitors = 1;
 };
 
 // One row per stored value of the record (shell/SaverSettings.cpp gives the orders).

@@ -26,6 +26,7 @@ const DialogTextEntry kConfigDialogTexts[] = {
     {IDC_CLOCK_24H, "24h_style", ""},
     {IDC_CLOCK_12H, "12h_style", ""},
     {IDC_EXIT_ON_MOVE, "exit_on_mouse_move", ""},
+    {IDC_ALL_MONITORS, "all_monitors", ""},
     {IDC_ABOUT, "about", "..."},
     {IDC_UNDERWATER, "enable_underwater_effect", ""},
     {IDC_COMPLEX_SEA, "complex_sea_surface_rendering", ""},

@@ -25,7 +25,7 @@ constexpr Value kSaverValues[] = {
     {"ShowFPS", 0},  {"ExitOnMouseMove", 0}, {"ShowTime", 1}, {"Music", 1},  {"SFX", 1},
     {"MusicVolume", 50}, {"Width", 800},     {"Height", 600}, {"BitCount", 32}, {"FSAA", 0},
     {"UseDesktopSettings", 1}, {"DigClock_24H", 0}, {"GmCntrl", 100}, {"FrameLimit", 60},
-    {"BatterySaving", 1},
+    {"BatterySaving", 1}, {"AllMonitors", 1},
 };
 
 constexpr Value kSceneValues[] = {{"UEFF", 1}, {"GrLevel", 1}, {"SFRender", 1}};

@@ -23,6 +23,7 @@ MODE_LIST, USE_DESKTOP, VOLUME_LABEL, VOLUME, MUSIC, SFX = 1011, 1012, 1023, 102
 GAMMA_LABEL, GAMMA, DETAIL_LIST, ANTIALIAS_LIST = 1106, 1046, 1105, 1047
 UNDERWATER, COMPLEX_SEA = 1048, 1101
 SHOW_FPS, SHOW_TIME, CLOCK_24H, CLOCK_12H, EXIT_ON_MOVE = 1044, 1043, 1108, 1109, 1045
+ALL_MONITORS = 1051
 PRODUCTS, VISIT, ABOUT, RESTORE, OK, CANCEL = 1113, 1061, 1062, 1063, 1, 2
 FRAME_GROUP, FRAME_LIMIT, BATTERY_SAVING = 1118, 1049, 1050
 GROUPS = {1110, 1111, 1112, 1113, 1115, FRAME_GROUP}
@@ -41,11 +42,12 @@ SHIPPED_TEXTS = {
     CLOCK_12H: "12h format", EXIT_ON_MOVE: "Exit on Mouse Move", ABOUT: "About...",
     UNDERWATER: "Enable Underwater Effect", COMPLEX_SEA: "Complex Sea Surface Rendering",
     1130: "Graphics Detail", FRAME_GROUP: "Frame Rate", 1119: "Frame Rate Limit",
-    BATTERY_SAVING: "On battery at most 30 fps",
+    BATTERY_SAVING: "On battery at most 30 fps", ALL_MONITORS: "Use All Monitors",
 }
 STORED_NAMES = ("ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX", "Music",
                 "UseDesktopSettings", "GmCntrl", "Height", "Width", "BitCount", "FSAA",
-                "MusicVolume", "FrameLimit", "BatterySaving", "UEFF", "GrLevel", "SFRender")
+                "MusicVolume", "FrameLimit", "BatterySaving", "AllMonitors", "UEFF", "GrLevel",
+                "SFRender")
 
 
 def about_lines() -> list:
@@ -122,7 +124,7 @@ class DialogTest(DialogTestCase):
             self.assertEqual(c[control]["text"], text, f"control {control}")
         # The shipped defaults.
         checks = {SHOW_FPS: 0, SHOW_TIME: 1, CLOCK_24H: 0, CLOCK_12H: 1, EXIT_ON_MOVE: 0,
-                  MUSIC: 1, USE_DESKTOP: 1, UNDERWATER: 1, BATTERY_SAVING: 1}
+                  MUSIC: 1, USE_DESKTOP: 1, UNDERWATER: 1, BATTERY_SAVING: 1, ALL_MONITORS: 1}
         for control, check in checks.items():
             self.assertEqual(c[control]["check"], check, f"check mark of {control}")
         self.assertEqual((c[VOLUME]["min"], c[VOLUME]["max"], c[VOLUME]["pos"], c[VOLUME]["page"]),
@@ -168,6 +170,7 @@ class DialogTest(DialogTestCase):
         self.choose(DETAIL_LIST, 2)
         self.choose(FRAME_LIMIT, FRAME_LIMITS.index("No Limit"))
         self.click(BATTERY_SAVING)
+        self.click(ALL_MONITORS)
         # Trackbars moved by keys only: arrow steps, End, then steps back. Every one of them
         # must reach the setting, not only drags and page steps.
         self.keys(VOLUME, VK_RIGHT, 3)
@@ -191,6 +194,7 @@ class DialogTest(DialogTestCase):
         self.assertEqual(c[GAMMA_LABEL]["text"], "Gamma Control: 198%")
         self.assertEqual(self.selected_text(c[FRAME_LIMIT]), "No Limit")
         self.assertEqual(c[BATTERY_SAVING]["check"], 0)
+        self.assertEqual(c[ALL_MONITORS]["check"], 0)
         self.end_with(OK)
 
         want_fsaa = 0 if len(aa) == 1 else int(aa[-1].split()[0])
@@ -198,7 +202,7 @@ class DialogTest(DialogTestCase):
         expected = {"ShowFPS": 2, "DigClock_24H": 2, "ShowTime": 1, "ExitOnMouseMove": 2,
                     "SFX": 1, "Music": 1, "UseDesktopSettings": 1, "GmCntrl": 198,
                     "Height": 480, "Width": 640, "BitCount": 16, "FSAA": want_fsaa,
-                    "MusicVolume": 53, "FrameLimit": 0, "BatterySaving": 1, "UEFF": 1,
+                    "MusicVolume": 53, "FrameLimit": 0, "BatterySaving": 1, "AllMonitors": 1, "UEFF": 1,
                     "GrLevel": 3}
         for name, value in expected.items():
             self.assertEqual(stored.get(name), value, name)
@@ -212,7 +216,7 @@ class DialogTest(DialogTestCase):
     def test_cancel_and_restore_defaults_then_cancel_store_nothing(self):
         preset = {"ShowFPS": 2, "MusicVolume": 30, "GmCntrl": 150, "UseDesktopSettings": 1,
                   "Width": 640, "Height": 480, "BitCount": 32, "DigClock_24H": 2, "GrLevel": 2,
-                  "UEFF": 1, "FrameLimit": 1, "BatterySaving": 1}
+                  "UEFF": 1, "FrameLimit": 1, "BatterySaving": 1, "AllMonitors": 1}
         self.s.reg_settings(preset)
         before = self.stored()
         self.assertEqual(before, preset)
@@ -238,6 +242,7 @@ class DialogTest(DialogTestCase):
                          (1, 1, 0))
         self.assertEqual((self.selected_text(c[FRAME_LIMIT]), c[BATTERY_SAVING]["check"]),
                          ("Display Refresh Rate", 0))
+        self.assertEqual(c[ALL_MONITORS]["check"], 0)
         self.click(RESTORE)
         after = self.dialog()
         r = after["by_id"]
@@ -249,6 +254,7 @@ class DialogTest(DialogTestCase):
         self.assertEqual((r[DETAIL_LIST]["sel"], r[UNDERWATER]["check"]), (0, 1))
         self.assertEqual((self.selected_text(r[FRAME_LIMIT]), r[BATTERY_SAVING]["check"]),
                          ("60 fps", 1))
+        self.assertEqual(r[ALL_MONITORS]["check"], 1)
         self.assertEqual(r[FRAME_LIMIT]["items"], FRAME_LIMITS, "the list filled twice")
         self.assertFalse(r[SFX]["visible"])
         for control, text in SHIPPED_TEXTS.items():
@@ -299,16 +305,18 @@ class DialogTest(DialogTestCase):
 class BadStoredValuesTest(DialogTestCase):
     """Values of the new settings that no choice has show, and are stored as, the defaults."""
 
-    settings = {"FrameLimit": 45, "BatterySaving": 7}
+    settings = {"FrameLimit": 45, "BatterySaving": 7, "AllMonitors": 0}
 
-    def test_bad_frame_limit_and_battery_saving_fall_back_to_the_defaults(self):
+    def test_bad_stored_values_fall_back_to_the_defaults(self):
         self.open_dialog()
         c = self.controls()
         self.assertEqual(self.selected_text(c[FRAME_LIMIT]), "60 fps")
         self.assertEqual(c[BATTERY_SAVING]["check"], 1)
+        self.assertEqual(c[ALL_MONITORS]["check"], 1)
         self.end_with(OK)
         stored = self.stored()
-        self.assertEqual((stored.get("FrameLimit"), stored.get("BatterySaving")), (60, 2))
+        self.assertEqual((stored.get("FrameLimit"), stored.get("BatterySaving"), stored.get("AllMonitors")),
+                         (60, 2, 2))
 
 
 class NoOceanShadersTest(DialogTestCase):

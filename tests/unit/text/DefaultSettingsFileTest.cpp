@@ -147,7 +147,7 @@ TEST(ApplyDefaults, FillsEveryRecordFromItsKey) {
       "DetailLevel=2\r\nSFRender=false\r\nUnderEff=7\r\nDigClock_24H=5\r\nExitOnMouseMove=true\r\n"
       "FSAA=4\r\nGammControl=300\r\nMBitCount=16\r\nMH=480\r\nMW=640\r\nMusic=false\r\n"
       "MusicVolume=33\r\nShowFPS=true\r\nShowTime=false\r\nUseDktpSet=false\r\nFrameLimit=1\r\n"
-      "BatterySaving=false\r\n");
+      "BatterySaving=false\r\nAllMonitors=false\r\n");
   SaverSettings s;
   s.SFX = 7;
   SceneSettings scene;
@@ -172,6 +172,7 @@ TEST(ApplyDefaults, FillsEveryRecordFromItsKey) {
   EXPECT_EQ(s.UseDesktopSettings, 0);
   EXPECT_EQ(s.FrameLimit, 1);
   EXPECT_EQ(s.BatterySaving, 0);
+  EXPECT_EQ(s.AllMonitors, 0);
   EXPECT_EQ(s.SFX, 7);  // has no key
 }
 
@@ -198,6 +199,6 @@ TEST(ApplyDefaults, MissingKeysKeepTheBuiltInValuesAndAreReportedInOrder) {
   const std::vector<std::string> expected = {
       "main_web_site_url", "detaillevel", "sfrender", "undereff", "digclock_24h", "exitonmousemove", "fsaa",
       "gammcontrol", "mbitcount", "mh", "mw", "music", "showfps", "showtime", "usedktpset",
-      "framelimit", "batterysaving"};
+      "framelimit", "batterysaving", "allmonitors"};
   EXPECT_EQ(captions, expected);
 }

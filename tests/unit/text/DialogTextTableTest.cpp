@@ -44,6 +44,7 @@ TEST(DialogTextTable, ConfigurationDialogShowsTheShippedTexts) {
       {1108, "24h format"},
       {1109, "12h format"},
       {1045, "Exit on Mouse Move"},
+      {1051, "Use All Monitors"},
       {1062, "About..."},
       {1048, "Enable Underwater Effect"},
       {1101, "Complex Sea Surface Rendering"},

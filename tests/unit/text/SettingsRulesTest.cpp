@@ -46,6 +46,7 @@ SaverSettings nonDefault() {
   s.GmCntrl = 150;
   s.FrameLimit = 0;
   s.BatterySaving = 0;
+  s.AllMonitors = 0;
   return s;
 }
 
@@ -106,7 +107,8 @@ TEST(SettingsRules, EmptyStoreKeepsEveryValueAndReadsInOrder) {
   expectEqual(s, nonDefault());
   const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "GmCntrl", "ShowTime", "ExitOnMouseMove",
                                           "SFX", "Music", "MusicVolume", "UseDesktopSettings", "Height",
-                                          "Width", "BitCount", "FSAA", "FrameLimit", "BatterySaving"};
+                                          "Width", "BitCount", "FSAA", "FrameLimit", "BatterySaving",
+                                          "AllMonitors"};
   EXPECT_EQ(store.queried, order);
 }
 
@@ -116,7 +118,8 @@ TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
   writeSaverSettings(store, written);
   const std::vector<std::string> order = {"ShowFPS", "DigClock_24H", "ShowTime", "ExitOnMouseMove", "SFX",
                                           "Music", "UseDesktopSettings", "GmCntrl", "Height", "Width",
-                                          "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving"};
+                                          "BitCount", "FSAA", "MusicVolume", "FrameLimit", "BatterySaving",
+                                          "AllMonitors"};
   EXPECT_EQ(store.written, order);
   EXPECT_EQ(store.values["ShowFPS"], 2u);
   EXPECT_EQ(store.values["ShowTime"], 1u);
@@ -125,6 +128,7 @@ TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
   EXPECT_EQ(store.values["FSAA"], 4u);
   EXPECT_EQ(store.values["FrameLimit"], 0u);  // no limit, stored as it is
   EXPECT_EQ(store.values["BatterySaving"], 1u);
+  EXPECT_EQ(store.values["AllMonitors"], 1u);  // the main monitor only
 
   SaverSettings read;  // the built-in values, which differ from the written ones everywhere
   readSaverSettings(store, read);
@@ -134,7 +138,7 @@ TEST(SettingsRules, WriteStoresTwoOneBooleansInOrderAndReadsBackEqual) {
 TEST(SettingsRules, ZeroNumbersAndOddBooleansKeepDefaults) {
   FakeStore store;
   for (const char* b : {"ShowFPS", "ShowTime", "ExitOnMouseMove", "SFX", "Music", "UseDesktopSettings",
-                        "DigClock_24H", "BatterySaving"})
+                        "DigClock_24H", "BatterySaving", "AllMonitors"})
     store.values[b] = 3;
   for (const char* n : {"MusicVolume", "Width", "Height", "BitCount", "FSAA", "GmCntrl"}) store.values[n] = 0;
   SaverSettings s = nonDefault();

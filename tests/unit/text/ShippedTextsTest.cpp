@@ -70,6 +70,7 @@ const struct {
     {"24h_style", "24h format"},
     {"12h_style", "12h format"},
     {"exit_on_mouse_move", "Exit on Mouse Move"},
+    {"all_monitors", "Use All Monitors"},
     {"about", "About"},
     {"enable_underwater_effect", "Enable Underwater Effect"},
     {"complex_sea_surface_rendering", "Complex Sea Surface Rendering"},
@@ -169,7 +170,7 @@ TEST(ShippedDefaultsText, EveryKeyIsPresentAndGivesTheDefaultColumn) {
   std::vector<std::string> messages;
   DefaultSettingsFile file([&](const std::string& t, const std::string& c) { messages.push_back(t + "|" + c); });
   file.parseDefaults(reinterpret_cast<const uint8_t*>(text.data()), text.size());
-  EXPECT_EQ(file.pairCount(), 23u);
+  EXPECT_EQ(file.pairCount(), 24u);
 
   SaverSettings s;      // built-in values, as the application object starts
   SceneSettings scene;  // likewise

@@ -106,7 +106,7 @@ TEST(EmbeddedTexts, ParserMessagesAreShownAsStated) {
       "DetailLevel=2\r\nSFRender=2\r\nUnderEff=0\r\nDigClock_24H=1\r\nExitOnMouseMove=1\r\n"
       "FSAA=0\r\nGammControl=120\r\nMBitCount=16\r\nMH=480\r\nMusic=0\r\n"
       "MusicVolume=20\r\nShowFPS=1\r\nShowTime=0\r\nUseDktpSet=0\r\nmain_web_site_url=http://a.test/\r\n"
-      "FrameLimit=30\r\nBatterySaving=0\r\n";
+      "FrameLimit=30\r\nBatterySaving=0\r\nAllMonitors=0\r\n";
   SaverSettings s;
   SceneSettings scene;
   std::vector<std::pair<std::string, std::string>> seen;
