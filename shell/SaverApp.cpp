@@ -157,11 +157,7 @@ HRESULT SaverApp::InvalidateScreenObjects(int) { return 0; }
 HRESULT SaverApp::RestoreScreenObjects(int, IDirect3DDevice8*) { return 0; }
 HRESULT SaverApp::DeleteScreenObjects(int) { return 0; }
 
-bool SaverApp::DrawsOnEveryMonitor() const {
-  // Until the setting exists every run draws on every monitor.
-  constexpr bool kAllMonitors = true;
-  return kAllMonitors;
-}
+bool SaverApp::DrawsOnEveryMonitor() const { return settings.AllMonitors != 0; }
 HRESULT SaverApp::InvalidateDeviceObjects() { return 0; }
 HRESULT SaverApp::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
 

@@ -371,4 +371,25 @@ TEST_F(Screens, AScreenWhoseResetFailsThreeTimesGoesBlackAndTheRunGoesOn) {
   EXPECT_EQ(app->deviceReferencesLeft, 0u);
 }
 
+TEST_F(Screens, MainMonitorOnlyLeavesTheOthersBlack) {
+  g_monitors = {{kPrimary, 0, 0, 640, 480}, {kAttached, 640, 0, 320, 240}};
+  // The stored setting off (2/1 booleans: 1 is off).
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Norvane Studio\\Vellmar 3D Screensaver", 0,
+                            nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const DWORD off = 1;
+  RegSetValueExA(key, "AllMonitors", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&off), sizeof off);
+  auto app = RunSession();
+  RegDeleteValueA(key, "AllMonitors");
+  RegCloseKey(key);
+  EXPECT_EQ(app->settings.AllMonitors, 0);
+  // Both windows, one device: the other monitor shows its window's black background.
+  EXPECT_NE(windowsSeen[1], nullptr);
+  EXPECT_EQ(g_made.size(), 1u);
+  EXPECT_TRUE(app->screens.empty());
+  EXPECT_GE(app->rounds, 8);
+  EXPECT_EQ(app->deviceReferencesLeft, 0u);
+}
+
 }  // namespace
