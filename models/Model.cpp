@@ -592,3 +592,18 @@ bool Model::SkinVertices() {
   }
   return true;
 }
+
+bool Model::TakePose(const Model& from) {
+  if (&from == this || from.skinPending_ != 0.0f || from.meshes_.size() != meshes_.size()) return false;
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    const ModelMesh& a = from.meshes_[i];
+    const ModelMesh& b = meshes_[i];
+    if (a.animated != b.animated || a.gpuVertices.size() != b.gpuVertices.size()) return false;
+  }
+  for (size_t i = 0; i < meshes_.size(); ++i) {
+    if (meshes_[i].animated) meshes_[i].gpuVertices = from.meshes_[i].gpuVertices;
+  }
+  animTime_ = from.animTime_;
+  skinPending_ = 0.0f;
+  return true;
+}

@@ -153,6 +153,11 @@ class Model {
   void LoadTextures(TextureSource source, void* context);
   // Windows only. Skins into the vertex buffers (SkinVertices, then uploads every animated mesh).
   void Skin();
+  // Windows only. Takes over the pose another copy of the same model (loaded from the same
+  // file into another device's pools) was skinned to: its animated vertices into this model's
+  // buffers, with its animation time, nothing pending. A pose skinned once so serves every
+  // device. False, and nothing changed, when the other model is pending or not the same shape.
+  bool CopyPose(const Model& from);
   // Windows only. Draws the model as placed (see above).
   void Draw(IDirect3DDevice8* device);
 
@@ -162,6 +167,8 @@ class Model {
   // Portable: the CPU half of Skin, into each animated mesh's gpuVertices. False when nothing
   // was skinned (skeleton not loaded).
   bool SkinVertices();
+  // Portable: the CPU half of CopyPose, into each animated mesh's gpuVertices.
+  bool TakePose(const Model& from);
   // Frees skeleton, materials and meshes' CPU copies; buffers stay in the pool. Placement stays.
   void Release();
 
@@ -220,6 +227,7 @@ class Model {
   void RebuildNormalising();
   void RebuildWorld();
   void CreateBuffers();  // Windows only
+  void UploadAnimated();  // Windows only: every animated mesh's gpuVertices into its buffer
   static void SkinRestVertices(const MeshVertex* rest, MeshVertex* skinned, size_t count,
                                const uint32_t* start, const uint16_t* joint, const float* weight,
                                const gfx::Matrix4* matrices, size_t joints, bool allJoints);

@@ -103,7 +103,17 @@ void Model::RestoreDeviceObjects() {
 }
 
 void Model::Skin() {
-  if (!SkinVertices() || pools_ == nullptr) return;
+  if (SkinVertices()) UploadAnimated();
+}
+
+bool Model::CopyPose(const Model& from) {
+  if (!TakePose(from)) return false;
+  UploadAnimated();
+  return true;
+}
+
+void Model::UploadAnimated() {
+  if (pools_ == nullptr) return;
   GeometryPool& pool = pools_->geometry;
   for (const ModelMesh& mesh : meshes_) {
     if (!mesh.animated || mesh.vertexBuffer < 0) continue;

@@ -41,6 +41,12 @@ class ParticleSystem {
   void Update(float dt);
   // Writes the visible particles and draws them with the texture on stage 0.
   void Draw(float yawDegrees, float pitchDegrees, IDirect3DDevice8* device);
+  // The same particles on another device (another screen's view of them): a buffer of
+  // capacity x 6 vertices in that device's pool (-1 without room or capacity), and the draw
+  // into it with that device's texture.
+  int CreateBuffer(DevicePools* pools) const;
+  void Draw(float yawDegrees, float pitchDegrees, IDirect3DDevice8* device, DevicePools* pools,
+            int buffer, int texture) const;
 
   // The vertex writer behind Draw: the quads of every particle within the drawing depth of
   // the view (row-vector view matrix), written compactly from out[0]; returns their number.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "archive/MediaArchive.h"
 #include "models/MapInstances.h"
@@ -46,6 +47,24 @@ class SceneMap {
   void RestoreDeviceObjects();
   void Release();
 
+  // Further devices that draw the same map (another screen each): every model of the map is
+  // loaded again into that device's pools, culled against that device's view cone; the
+  // instances, their tracks and animation times stay the map's one simulation. The device's
+  // number for Draw (1, 2, ...; 0 is the device of Load), or -1 when the map was not loaded.
+  // An instance's pose that one device's copy of its model was skinned to is taken over by
+  // the others (Model::CopyPose) instead of being skinned again.
+  int AddDevice(DevicePools* pools, const ViewCone& cone);
+  void SetViewCone(int device, const ViewCone& cone);
+  void Draw(IDirect3DDevice8* device, int deviceNumber);
+  void RestoreDeviceObjects(int deviceNumber);
+  // A further device's models, before its pools are emptied; its number is not given again.
+  void ReleaseDevice(int deviceNumber);
+  int DeviceCount() const { return 1 + static_cast<int>(devices_.size()); }
+  ModelSlot& slot(int device, int i) { return SlotsOf(device)[i]; }
+  // Models skinned by the last Draws (every device) and poses taken over from another device.
+  int32_t skinnings = 0;
+  int32_t poseCopies = 0;
+
   float animationDistance = 120.0f;
   CameraTrackSet* tracks = nullptr;
   // Where the models and animations come from (the scene archive), and its password.
@@ -66,9 +85,20 @@ class SceneMap {
   int32_t drawnInstances = 0;
 
  private:
+  struct DeviceSlots {
+    DevicePools* pools = nullptr;
+    ViewCone cone;
+    std::unique_ptr<ModelSlot[]> slots;
+  };
   DevicePools* pools_ = nullptr;
-  void DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& view);
+  void LoadModels(ModelSlot* slots, DevicePools* pools, std::string* reason);
+  ModelSlot* SlotsOf(int device);
+  DevicePools* PoolsOf(int device);
+  const Model* PosedElsewhere(int device, int modelIndex, float animTime);
+  void DrawGroup(IDirect3DDevice8* device, int deviceNumber, int group, const D3DMATRIX& view);
   float ClipLength(int modelIndex) const;
   std::unique_ptr<SceneMapFile> file_;
   std::unique_ptr<ModelSlot[]> slots_;
+  std::vector<DeviceSlots> devices_;  // devices 1, 2, ...; an emptied one keeps its place
+  bool loaded_ = false;
 };

@@ -161,6 +161,18 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   OceanShadersSupported();
   fogColour = kFogColour;
   if (!dev) return 0;
+  // The picture's aspect widens the view; the culls and the glare follow it.
+  UINT width = 0, height = 0;
+  ScreenSize(dev, width, height);
+  float aspect = 1.0f;
+  const ViewCone cone = SetSceneStates(dev, width, height, aspect);
+  map.viewCone = cone;
+  seaBottom.viewCone = cone;
+  glare.SetAspect(aspect);
+  return 0;
+}
+
+ViewCone SeaSceneApp::SetSceneStates(IDirect3DDevice8* dev, UINT width, UINT height, float& aspect) {
   for (const FixedState& f : kFixedStates) {
     if (f.stage < 0)
       dev->SetRenderState(static_cast<D3DRENDERSTATETYPE>(f.state), f.value);
@@ -193,18 +205,12 @@ HRESULT SeaSceneApp::InitDeviceState(IDirect3DDevice8* dev) {
   gfx::Matrix4 identity;
   gfx::MatrixIdentity(&identity);
   dev->SetTransform(D3DTS_WORLD, &AsD3D(identity));
-  // The picture's aspect widens the view; the culls and the glare follow it.
-  UINT width = 0, height = 0;
-  ScreenSize(dev, width, height);
-  const float aspect = PictureAspect(width, height);
+  aspect = PictureAspect(width, height);
   const gfx::Matrix4 projection = SceneProjection(aspect);
   dev->SetTransform(D3DTS_PROJECTION, &AsD3D(projection));
-  const ViewCone cone = ViewCone::OfProjection(projection.m[0][0], projection.m[1][1]);
-  map.viewCone = cone;
-  seaBottom.viewCone = cone;
-  glare.SetAspect(aspect);
-  return 0;
+  return ViewCone::OfProjection(projection.m[0][0], projection.m[1][1]);
 }
+
 
 void SeaSceneApp::ScreenSize(IDirect3DDevice8* dev, UINT& width, UINT& height) {
   width = presentParams.BackBufferWidth;
@@ -327,6 +333,8 @@ int32_t SeaSceneApp::BottomCausticTexture() const {
 // ---- Frame ----
 
 HRESULT SeaSceneApp::FrameMove(IDirect3DDevice8* dev, float elapsedMs) {
+  // The one scene moves here, once a round, and with it the main screen's view (in the order
+  // the main screen has always had); further screens' views move in FrameMoveScreen.
   const float dt = elapsedMs * kSceneUnitsPerMs;
   if (fade.Alpha() > 0.0f) fade.Update(dt);
   map.Update(dt);
@@ -335,23 +343,51 @@ HRESULT SeaSceneApp::FrameMove(IDirect3DDevice8* dev, float elapsedMs) {
   caustics.Update(dt);
   underwater::FillPlankton(plankton, false);
   plankton.Update(dt);
-  shots.Update(dt, tracks, map.instances(), map.instanceCount());
-  rays.Update(dt, shots.camera.position.x, shots.camera.position.y, shots.camera.position.z);
-
-  const CameraState& cam = shots.camera;
-  const gfx::Vec3 at = cam.position + LookDirection(cam.yaw, cam.pitch);
-  gfx::Matrix4 view;
-  LookAtViewMatrix(&view, cam.position, at, {0.0f, 1.0f, 0.0f});
-  if (dev) dev->SetTransform(D3DTS_VIEW, &AsD3D(view));
-  const float camera[3] = {cam.position.x, cam.position.y, cam.position.z};
-  sea.FrameMove(dev, dt, camera);
+  MoveCamera(*mainView, dev, dt);
   return 0;
+}
+
+HRESULT SeaSceneApp::FrameMoveScreen(int screen, IDirect3DDevice8* dev, float elapsedMs) {
+  SeaScreenView* view = ScreenView(screen);
+  if (!view) return E_FAIL;
+  const float dt = elapsedMs * kSceneUnitsPerMs;
+  if (view->fade.Alpha() > 0.0f) view->fade.Update(dt);
+  if (sceneSettings.UEFF) view->distortion.Update(dt);
+  view->glare.Update(dt);
+  MoveCamera(*view, dev, dt);
+  return 0;
+}
+
+void SeaSceneApp::MoveCamera(SeaScreenView& view, IDirect3DDevice8* dev, float dt) {
+  view.shots.Update(dt, tracks, map.instances(), map.instanceCount());
+  const CameraState& cam = view.shots.camera;
+  view.rays.Update(dt, cam.position.x, cam.position.y, cam.position.z);
+  const gfx::Vec3 at = cam.position + LookDirection(cam.yaw, cam.pitch);
+  gfx::Matrix4 viewMatrix;
+  LookAtViewMatrix(&viewMatrix, cam.position, at, {0.0f, 1.0f, 0.0f});
+  if (dev) dev->SetTransform(D3DTS_VIEW, &AsD3D(viewMatrix));
+  const float camera[3] = {cam.position.x, cam.position.y, cam.position.z};
+  view.sea.FrameMove(dev, dt, camera);
 }
 
 HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
   if (!dev) return 0;
+  RenderView(*mainView, dev, true);
+  return 0;
+}
+
+HRESULT SeaSceneApp::RenderScreen(int screen, IDirect3DDevice8* dev) {
+  SeaScreenView* view = ScreenView(screen);
+  if (!dev || !view) return 0;
+  // The overlay is the main screen's alone.
+  RenderView(*view, dev, false);
+  return 0;
+}
+
+void SeaSceneApp::RenderView(SeaScreenView& view, IDirect3DDevice8* dev, bool overlay) {
   dev->BeginScene();
   // With the underwater effect the scene goes into the distortion's texture first.
+  UnderwaterDistortion& distortion = view.distortion;
   IDirect3DSurface8 *savedTarget = nullptr, *savedDepth = nullptr, *distortionTarget = nullptr;
   const bool distorted = sceneSettings.UEFF && distortion.Enabled() &&
                          SUCCEEDED(distortion.Texture()->GetSurfaceLevel(0, &distortionTarget));
@@ -362,8 +398,8 @@ HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
     SetTargetViewport(dev, distortion.Plan());
   }
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
-  ScenePass(dev);
-  if (fade.Alpha() > 0.0f) fade.Draw(dev);
+  ScenePass(view, dev);
+  if (view.fade.Alpha() > 0.0f) view.fade.Draw(dev);
   if (distorted) {
     dev->SetRenderTarget(savedTarget, savedDepth);
     if (savedTarget) savedTarget->Release();
@@ -374,13 +410,15 @@ HRESULT SeaSceneApp::Render(IDirect3DDevice8* dev) {
   }
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  ::DrawOverlay(dev, OverlayStateOf(*this));
+  if (overlay) ::DrawOverlay(dev, OverlayStateOf(*this));
   dev->EndScene();
   dev->Present(nullptr, nullptr, nullptr, nullptr);
-  return 0;
 }
 
-void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
+void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) { CapturePass(*mainView, dev); }
+
+void SeaSceneApp::CapturePass(SeaScreenView& view, IDirect3DDevice8* dev) {
+  FadeOverlay& fade = view.fade;
   if (!dev || !fade.Valid()) return;
   IDirect3DSurface8 *savedTarget = nullptr, *savedDepth = nullptr, *target = nullptr;
   if (FAILED(fade.Texture()->GetSurfaceLevel(0, &target))) return;
@@ -391,7 +429,7 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
   SetTargetViewport(dev, fade.Plan());
   dev->SetVertexShader(kMeshVertexFormat);
   dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, fogColour, 1.0f, 0);
-  ScenePass(dev);
+  ScenePass(view, dev);
   dev->SetRenderTarget(savedTarget, savedDepth);
   if (savedTarget) savedTarget->Release();
   if (savedDepth) savedDepth->Release();
@@ -399,39 +437,52 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
   dev->EndScene();
 }
 
-void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
+void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) { ScenePass(*mainView, dev); }
+
+void SeaSceneApp::ScenePass(SeaScreenView& view, IDirect3DDevice8* dev) {
+  const bool main = &view == mainView.get();
+  DevicePools* viewPools = main ? pools.get() : view.pools;
+  // The caustic pictures of the moment, as this device holds them.
+  const int32_t* causticTextures = main ? caustics.textures : view.causticTextures;
+  const int32_t surfaceCaustic = causticTextures[caustics.surface.frame];
+  const int32_t bottomCaustic = causticTextures[caustics.bottom.frame];
+  const CameraState& cam = view.shots.camera;
+
   dev->SetVertexShader(kMeshVertexFormat);
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  sea.Draw(dev, caustics.SurfaceTexture());
+  view.sea.Draw(dev, surfaceCaustic);
 
   dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  glare.Draw(dev, shots.camera.yaw, shots.camera.pitch);
+  view.glare.Draw(dev, cam.yaw, cam.pitch);
 
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   dev->SetRenderState(D3DRS_LIGHTING, TRUE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_AMBIENT, kSceneAmbient);
-  TextureStore& store = pools->textures;
-  store.Bind(1, BottomCausticTexture());
-  seaBottom.Draw(dev);
+  TextureStore& store = viewPools->textures;
+  store.Bind(1, bottomCaustic);
+  view.seaBottom.Draw(dev);
 
-  map.secondPassTexture = BottomCausticTexture();
-  map.Draw(dev);
+  map.secondPassTexture = bottomCaustic;
+  map.Draw(dev, view.mapDevice);
 
   store.Bind(1, -1);
   dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  rays.Draw(dev);
-  plankton.Draw(shots.camera.yaw, shots.camera.pitch, dev);
+  view.rays.Draw(dev);
+  if (main)
+    plankton.Draw(cam.yaw, cam.pitch, dev);
+  else
+    plankton.Draw(cam.yaw, cam.pitch, dev, view.pools, view.planktonBuffer, view.planktonTexture);
 }
 
 HRESULT SeaSceneApp::InvalidateDeviceObjects() {
@@ -455,5 +506,133 @@ HRESULT SeaSceneApp::DeleteSceneObjects() {
   map.Release();
   fade.Release();
   distortion.Release();
+  return 0;
+}
+
+// ---- Further screens ----
+
+SeaScreenView* SeaSceneApp::ScreenView(int screen) {
+  if (screen < 0 || screen >= static_cast<int>(screenViews.size())) return nullptr;
+  return screenViews[static_cast<size_t>(screen)].get();
+}
+
+HRESULT SeaSceneApp::InitScreenState(int screen, IDirect3DDevice8* dev) {
+  if (!dev || screen < 0 || screen >= static_cast<int>(screens.size())) return E_FAIL;
+  const D3DPRESENT_PARAMETERS& params = screens[static_cast<size_t>(screen)].presentParams;
+  float aspect = 1.0f;
+  const ViewCone cone = SetSceneStates(dev, params.BackBufferWidth, params.BackBufferHeight, aspect);
+  // Before its objects exist only the states are set; CreateScreenObjects sets them again.
+  if (SeaScreenView* view = ScreenView(screen)) {
+    map.SetViewCone(view->mapDevice, cone);
+    view->seaBottom.viewCone = cone;
+    view->glare.SetAspect(aspect);
+  }
+  return 0;
+}
+
+HRESULT SeaSceneApp::CreateScreenObjects(int screen, IDirect3DDevice8* dev) {
+  if (!dev || screen < 0 || screen >= static_cast<int>(screens.size())) return E_FAIL;
+  SaverScreen& shellScreen = screens[static_cast<size_t>(screen)];
+  if (screenViews.size() <= static_cast<size_t>(screen)) screenViews.resize(static_cast<size_t>(screen) + 1);
+  screenViews[static_cast<size_t>(screen)] = std::make_unique<SeaScreenView>();
+  SeaScreenView& view = *screenViews[static_cast<size_t>(screen)];
+  view.device = dev;
+  view.pools = shellScreen.pools.get();
+  view.width = shellScreen.presentParams.BackBufferWidth;
+  view.height = shellScreen.presentParams.BackBufferHeight;
+  DevicePools* viewPools = view.pools;
+  if (!viewPools) return E_FAIL;
+
+  std::vector<uint8_t> bytes;
+  if (ExtractSceneEntry("Data\\Sea_Bottom.eld", bytes))
+    view.seaBottom.Load(viewPools, "", bytes.data(), bytes.size(), nullptr);
+  bytes = {};
+  // The map's models again, on this device; the instances stay the scene's.
+  view.mapDevice = map.AddDevice(viewPools, map.viewCone);
+
+  // Its own shot list, from the same random source, starting with a shot no screen before it
+  // plays.
+  Shot playing[kMaxMonitors];
+  int playingCount = 0;
+  if (const Shot* shot = shots.Playing()) playing[playingCount++] = *shot;
+  for (int s = 0; s < screen && playingCount < kMaxMonitors; ++s) {
+    const SeaScreenView* other = ScreenView(s);
+    const Shot* shot = other ? other->shots.Playing() : nullptr;
+    if (shot) playing[playingCount++] = *shot;
+  }
+  view.shots.random = shots.random;
+  SeaScreenView* target = &view;
+  view.shots.onCapture = [this, target] {
+    CapturePass(*target, target->device);
+    target->fade.Reset();
+  };
+  view.shots.onStarted = [target](gfx::Vec3 start) { target->rays.Start(start.x, start.y, start.z); };
+  view.shots.Begin(tracks, map.instances(), map.instanceCount(), playing, playingCount);
+
+  const gfx::Vec3& eye = view.shots.camera.position;
+  view.rays.SetRespawn(true);
+  view.rays.SetRayCount(underwater::RayCount(sceneSettings.GrLevel));
+  view.rays.CreateBuffers(viewPools);
+  view.rays.Start(eye.x, eye.y, eye.z);
+  view.planktonBuffer = plankton.CreateBuffer(viewPools);
+  const D3DFORMAT displayFormat = shellScreen.presentParams.BackBufferFormat;
+  const D3DFORMAT depthFormat = shellScreen.presentParams.AutoDepthStencilFormat;
+  if (sceneSettings.UEFF) view.distortion.Create(viewPools, view.width, view.height, displayFormat, depthFormat);
+  view.fade.Create(viewPools, displayFormat, depthFormat, view.width, view.height);
+  view.fade.SetAlpha(0.0f);
+  view.fade.SetSpeed(30.0f);
+  view.fade.SetDirection(0);
+  view.glare.Create(viewPools);
+  // The main screen's choice of sea, unless this device cannot draw the ocean.
+  int sfRender = sceneSettings.SFRender;
+  view.sea.Build(viewPools, sceneArchive, kArchivePassword, sfRender, &logger);
+
+  TextureStore& store = viewPools->textures;
+  auto load = [&](const char* name) {
+    if (!ExtractSceneEntry(name, bytes)) return -1;
+    const int handle = store.Load(bytes.data(), static_cast<UINT>(bytes.size()), name);
+    bytes = {};
+    return handle;
+  };
+  view.seaBottom.texture = load("Texture\\ground03.jpg");
+  view.seaBottom.detailTexture = load("Texture\\SandDetail.jpg");
+  view.planktonTexture = load("Texture\\Plankton.jpg");
+  view.rays.SetTexture(load("Texture\\Rays.BMP"));
+  for (int i = 0; i < Caustics::kFrames; ++i) {
+    char name[32];
+    Caustics::EntryName(i, name);
+    view.causticTextures[i] = load(name);
+  }
+  view.glare.SetTexture(load("Texture\\Sun.jpg"));
+  view.sea.LoadTextures(dev, sceneArchive, kArchivePassword);
+  // The states again, now with the view's cone and aspect.
+  return InitScreenState(screen, dev);
+}
+
+HRESULT SeaSceneApp::InvalidateScreenObjects(int screen) {
+  SeaScreenView* view = ScreenView(screen);
+  if (!view) return 0;
+  view->fade.InvalidateDeviceObjects();
+  view->distortion.InvalidateDeviceObjects();
+  return 0;
+}
+
+HRESULT SeaSceneApp::RestoreScreenObjects(int screen, IDirect3DDevice8*) {
+  SeaScreenView* view = ScreenView(screen);
+  if (!view) return 0;
+  view->fade.RestoreDeviceObjects(view->width, view->height);
+  if (sceneSettings.UEFF) view->distortion.RestoreDeviceObjects(view->width, view->height);
+  map.RestoreDeviceObjects(view->mapDevice);
+  return 0;
+}
+
+HRESULT SeaSceneApp::DeleteScreenObjects(int screen) {
+  SeaScreenView* view = ScreenView(screen);
+  if (!view) return 0;
+  view->sea.Release(view->device);
+  map.ReleaseDevice(view->mapDevice);
+  view->fade.Release();
+  view->distortion.Release();
+  screenViews[static_cast<size_t>(screen)].reset();
   return 0;
 }

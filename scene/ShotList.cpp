@@ -48,9 +48,25 @@ void ShotList::Build(const CameraTrackSet& tracks, const MapInstance* instances,
   cursor = 0;
 }
 
-void ShotDirector::Begin(CameraTrackSet& tracks, MapInstance* instances, int instanceCount) {
+void ShotDirector::Begin(CameraTrackSet& tracks, MapInstance* instances, int instanceCount,
+                         const Shot* avoid, int avoidCount) {
   list.Build(tracks, instances, instanceCount, random);
   if (list.count == 0) return;
+  auto avoided = [&](const Shot& shot) {
+    for (int i = 0; i < avoidCount; ++i) {
+      if (SameShot(shot, avoid[i])) return true;
+    }
+    return false;
+  };
+  if (avoid && avoided(list.shots[0])) {
+    for (int i = 1; i < list.count; ++i) {
+      if (avoided(list.shots[i])) continue;
+      const Shot t = list.shots[0];
+      list.shots[0] = list.shots[i];
+      list.shots[i] = t;
+      break;
+    }
+  }
   StartShot(list.shots[0], tracks, instances, instanceCount);
   camera.position = tracks.cursor.position;
 }
@@ -60,6 +76,10 @@ void ShotDirector::StartShot(const Shot& shot, CameraTrackSet& tracks, MapInstan
   if (shot.kind == FollowShot) {
     if (shot.index < 0 || shot.index >= instanceCount) return;
     MapInstance& m = instances[shot.index];
+    if (m.active) {
+      tracks.cursor.position = m.trackPosition;
+      return;
+    }
     m.segment = m.startSegment;
     tracks.cursor.useTargets = false;
     tracks.StartTrack(m.trackIndex, m.segment);

@@ -54,10 +54,15 @@ class ShotDirector {
   std::function<void()> onCapture;
   std::function<void(gfx::Vec3)> onStarted;
 
-  // Builds the first list and starts its first shot; the camera goes to its start.
-  void Begin(CameraTrackSet& tracks, MapInstance* instances, int instanceCount);
+  // Builds the first list and starts its first shot; the camera goes to its start. A first
+  // shot among `avoid` (the shots other screens play) changes places with the list's first
+  // entry that is not, when there is one, so that the screens start with different shots.
+  void Begin(CameraTrackSet& tracks, MapInstance* instances, int instanceCount,
+             const Shot* avoid = nullptr, int avoidCount = 0);
   // The camera update of one frame (dt in scene units), with the shot change when the playing
-  // shot ends. An empty list leaves the camera where it is.
+  // shot ends. An empty list leaves the camera where it is. A follow shot of an animal that
+  // already swims (another screen follows it) watches it from where it is, without starting
+  // its track again.
   void Update(float dt, CameraTrackSet& tracks, MapInstance* instances, int instanceCount);
   const Shot* Playing() const {
     return list.cursor >= 0 && list.cursor < list.count ? &list.shots[list.cursor] : nullptr;

@@ -69,8 +69,19 @@ int EnumerateMonitors(MonitorInfo monitors[kMaxMonitors], const DisplayFunctions
         m.rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
       }
       m.monitor = fns.monitorFromRect(&m.rect, MONITOR_DEFAULTTONULL);
+      m.primary = (dd.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
     }
     ++count;
   }
   return count;
+}
+
+int MainMonitor(const MonitorInfo* monitors, int count) {
+  int first = -1;
+  for (int i = 0; i < count; ++i) {
+    if (!monitors[i].monitor) continue;
+    if (monitors[i].primary) return i;
+    if (first < 0) first = i;
+  }
+  return first;
 }

@@ -7,6 +7,7 @@ struct MonitorInfo {
   HMONITOR monitor;  // null when the device is not attached to the desktop
   RECT rect;         // the device's area of the virtual screen
   HWND window;       // the saver window on it (full-screen runs)
+  bool primary;      // the device the system calls primary (the main monitor)
 };
 
 constexpr int kMaxMonitors = 9;
@@ -23,3 +24,7 @@ DisplayFunctions SystemDisplayFunctions();
 
 // Fills monitors (up to kMaxMonitors) and returns their number.
 int EnumerateMonitors(MonitorInfo monitors[kMaxMonitors], const DisplayFunctions& fns);
+
+// The main monitor of a list: the attached primary one, else the first attached one; -1 when
+// none is attached.
+int MainMonitor(const MonitorInfo* monitors, int count);

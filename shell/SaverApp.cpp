@@ -139,6 +139,25 @@ HRESULT SaverApp::Render(IDirect3DDevice8* dev) {
 }
 
 HRESULT SaverApp::DeleteSceneObjects() { return 0; }
+
+HRESULT SaverApp::InitScreenState(int, IDirect3DDevice8* dev) { return SaverApp::InitDeviceState(dev); }
+HRESULT SaverApp::CreateScreenObjects(int, IDirect3DDevice8*) { return 0; }
+HRESULT SaverApp::FrameMoveScreen(int, IDirect3DDevice8* dev, float elapsedMs) {
+  return SaverApp::FrameMove(dev, elapsedMs);
+}
+HRESULT SaverApp::RenderScreen(int, IDirect3DDevice8* dev) {
+  if (!dev) return E_FAIL;
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000FF, 1.0f, 0);
+  dev->BeginScene();
+  dev->EndScene();
+  dev->Present(nullptr, nullptr, nullptr, nullptr);
+  return 0;
+}
+HRESULT SaverApp::InvalidateScreenObjects(int) { return 0; }
+HRESULT SaverApp::RestoreScreenObjects(int, IDirect3DDevice8*) { return 0; }
+HRESULT SaverApp::DeleteScreenObjects(int) { return 0; }
+
+bool SaverApp::DrawsOnEveryMonitor() const { return settings.AllMonitors != 0; }
 HRESULT SaverApp::InvalidateDeviceObjects() { return 0; }
 HRESULT SaverApp::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
 

@@ -22,6 +22,23 @@
 
 class SaverApp;
 
+// A screen of a full-screen run beside the main one: another monitor's window with a device,
+// pools and presentation parameters of its own (the main screen's are SaverApp's device, pools
+// and presentParams). Every device is made by the one Direct3D object of the catalog with the
+// main window as its focus window. A screen without a device (it could not be made, or its
+// Reset failed three times in a row) shows its window's black background for the rest of the run.
+struct SaverScreen {
+  int32_t monitor = -1;  // index into monitors
+  HWND window = nullptr;
+  UINT adapter = 0;
+  IDirect3DDevice8* device = nullptr;
+  std::unique_ptr<DevicePools> pools;
+  D3DPRESENT_PARAMETERS presentParams = {};
+  int resetFailures = 0;
+  // What the device's last Release returned: 0 when nothing else held it.
+  ULONG referencesLeft = 0;
+};
+
 // The platform functions of a run that tests replace with stand-ins (before Startup): the
 // frame clock, the timer period, the system's saver flag, the version query, the wait for
 // messages or a slot's time, and the power functions. The power-setting notification
@@ -78,6 +95,22 @@ class SaverApp {
   virtual HRESULT InvalidateDeviceObjects();
   virtual HRESULT RestoreDeviceObjects(IDirect3DDevice8* device);
 
+  // The same life cycle for each further screen (index into screens), on its own device: its
+  // states once it is made (and after each Reset), its objects after the main screen's
+  // CreateSceneObjects and LoadSceneTextures, its part of a frame, its Reset, and its end
+  // (before its pools are emptied and its device released). A loop round moves the one scene
+  // once (FrameMove) and draws it on every screen whose device draws: Render on the main
+  // screen, then FrameMoveScreen and RenderScreen on each further one, with the same elapsed
+  // time. RenderScreen keeps Render's contract but draws no overlay. The shell's versions clear
+  // to the shell's blue and present.
+  virtual HRESULT InitScreenState(int screen, IDirect3DDevice8* device);
+  virtual HRESULT CreateScreenObjects(int screen, IDirect3DDevice8* device);
+  virtual HRESULT FrameMoveScreen(int screen, IDirect3DDevice8* device, float elapsedMs);
+  virtual HRESULT RenderScreen(int screen, IDirect3DDevice8* device);
+  virtual HRESULT InvalidateScreenObjects(int screen);
+  virtual HRESULT RestoreScreenObjects(int screen, IDirect3DDevice8* device);
+  virtual HRESULT DeleteScreenObjects(int screen);
+
   // Entry and run modes. commandLine null: the process command line.
   void Startup(HINSTANCE instance, const char* commandLine = nullptr);
   int Run();
@@ -98,12 +131,25 @@ class SaverApp {
   HRESULT ResetDevice();
   static constexpr int kMaxResetFailures = 3;
   int resetFailures = 0;
+  // The same for a further screen; its third failure in a row makes that screen black (its
+  // objects, pools and device released) while the run goes on.
+  HRESULT ResetScreen(int screen);
   int RequestClose();
   void Shutdown();
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
   // Device creation: 0, 1 (desktop mode unreadable) or 2 (no device).
   int CreateSaverDevice(HWND window);
+  // Full-screen runs on every monitor: a device for each further monitor with a window, on the
+  // adapter whose monitor it is (IDirect3D8::GetAdapterMonitor) in that adapter's desktop mode,
+  // with the run's antialiasing and the safe-mode fallback. A monitor without an adapter of its
+  // own or whose device cannot be made gets no screen device and stays black. Once every
+  // device exists, the ones made before the last are reset (a full-screen device can lose the
+  // surfaces of those made before it) and the loading screen is shown again. The number of
+  // further screens with a device.
+  int CreateScreenDevices();
+  // Whether this run draws on every monitor (the setting), or on the main one only.
+  bool DrawsOnEveryMonitor() const;
 
   // Preview, monitors and the screen-saver password.
   void PreparePasswordCheck();
@@ -144,6 +190,10 @@ class SaverApp {
   // The geometry pool and texture store of the device; made with the device, emptied before it
   // is released.
   std::unique_ptr<DevicePools> pools;
+  // The adapter of the main device: the one whose monitor is the main monitor (0 when none is).
+  UINT mainAdapter = 0;
+  // The further screens of a full-screen run on every monitor, in the monitors' order.
+  std::vector<SaverScreen> screens;
   uint8_t overlayColour[3] = {255, 255, 255};
   int32_t digitGlyphs[15];
   int32_t overlayQuad = -1;
@@ -222,6 +272,22 @@ class SaverApp {
   void SetGammaLabel(HWND dialog);
   // The gamma ramp of the GmCntrl setting on the device (set again after each Reset).
   void ApplyGammaRamp();
+  void ApplyGammaRamp(IDirect3DDevice8* device);
+  // A full-screen device on `adapter` for params (its size and format set by the caller) with
+  // the main window as focus window: the run's depth format and antialiasing where the adapter
+  // takes them, else D16 and none; when that device cannot be made, the safe mode (640 x 480
+  // R5G6B5, D16, no antialiasing, software vertex processing). Null when neither can be made.
+  IDirect3DDevice8* CreateFullScreenDevice(UINT adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& params);
+  // Invalidate, Reset, restore and the states again for the main screen (screen -1) or a
+  // further one; the device's window shown again if the loss minimised it.
+  HRESULT ResetWith(int screen, IDirect3DDevice8* device, DevicePools& devicePools,
+                    D3DPRESENT_PARAMETERS& params);
+  // A further screen's end, as the shutdown order has it: identity gamma ramp, its scene
+  // objects, its pools, then its device (the release count kept in the screen).
+  void ReleaseScreen(int screen);
+  // The main screen's end: identity gamma ramp, its texture store, DeleteSceneObjects, its
+  // pools, then its device (deviceReferencesLeft).
+  void ReleaseMainDevice();
 
   // Copies a name into one of the 29-character name fields.
   static void SetName(char (&field)[30], const char* text);

@@ -41,8 +41,12 @@ HRESULT SaverApp::CreateSaverWindows() {
                                  instance, nullptr);
       break;
     }
-    case FullScreen:
-      for (int i = 0; i < monitorCount; ++i) {
+    case FullScreen: {
+      // The main monitor's window first: it is mainWindow, and owns the others.
+      const int main = MainMonitor(monitors, monitorCount);
+      for (int n = -1; main >= 0 && n < monitorCount; ++n) {
+        const int i = n < 0 ? main : n;
+        if (n == main) continue;
         MonitorInfo& m = monitors[i];
         if (!m.monitor) continue;
         HWND w = CreateWindowExA(WS_EX_TOPMOST, windowClass, windowTitle, WS_POPUP | WS_VISIBLE,
@@ -53,6 +57,7 @@ HRESULT SaverApp::CreateSaverWindows() {
         if (!mainWindow) mainWindow = w;
       }
       break;
+    }
     case Test: {
       RECT rc = {50, 50, 650, 450};
       const DWORD style = WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -94,10 +99,16 @@ HRESULT SaverApp::RunLoop() {
                   MB_ICONERROR);
       return 0;
     }
-    // The clock glyphs, before the scene.
+    // The other monitors' devices, then the clock glyphs (drawn on the main screen only),
+    // the scene, and each further screen's part of it.
+    CreateScreenDevices();
+    if (!device) return 0;  // the run ended while the devices were reset
     LoadDigitTextures(pools.get(), digitGlyphs, LogTo(logger));
     CreateSceneObjects(device);
     LoadSceneTextures(device);
+    for (int s = 0; s < static_cast<int>(screens.size()); ++s) {
+      if (screens[s].device) CreateScreenObjects(s, screens[s].device);
+    }
     StartScene();
     lastFrameTime = runFunctions.clock();
     // The display's state and the power source from here on; the pace and the timer period.
@@ -150,10 +161,30 @@ HRESULT SaverApp::FrameStep(uint32_t now) {
     // The time the device was away is not animated: the scene goes on where it stopped.
     if (level == D3D_OK) lastFrameTime = runFunctions.clock();
   }
-  if (level != D3D_OK) return S_FALSE;
-  FrameMove(device, elapsed);
-  Render(device);
-  frameParity = 1 - frameParity;
+  const bool mainDraws = level == D3D_OK;
+  // Each further screen recovers on its own; one that cannot draws nothing this round.
+  bool draws[kMaxMonitors] = {};
+  bool anyDraws = mainDraws;
+  for (int s = 0; s < static_cast<int>(screens.size()) && s < kMaxMonitors; ++s) {
+    IDirect3DDevice8* dev = screens[s].device;
+    if (!dev) continue;
+    HRESULT screenLevel = dev->TestCooperativeLevel();
+    if (screenLevel == D3DERR_DEVICENOTRESET) screenLevel = ResetScreen(s);
+    draws[s] = screenLevel == D3D_OK && screens[s].device;
+    anyDraws = anyDraws || draws[s];
+  }
+  if (!anyDraws) return S_FALSE;
+  // The one scene moves once a round; each screen that draws shows it.
+  FrameMove(mainDraws ? device : nullptr, elapsed);
+  if (mainDraws) {
+    Render(device);
+    frameParity = 1 - frameParity;
+  }
+  for (int s = 0; s < static_cast<int>(screens.size()) && s < kMaxMonitors; ++s) {
+    if (!draws[s] || !screens[s].device) continue;
+    FrameMoveScreen(s, screens[s].device, elapsed);
+    RenderScreen(s, screens[s].device);
+  }
   frameCounter += 1;
   return 0;
 }
@@ -245,27 +276,10 @@ void SaverApp::Shutdown() {
   if (shutdownDone) return;
   shutdownDone = true;
   StopScene();
-  if (device) {
-    D3DGAMMARAMP ramp;
-    device->GetGammaRamp(&ramp);
-    BuildIdentityGammaRamp(ramp.red);
-    BuildIdentityGammaRamp(ramp.green);
-    BuildIdentityGammaRamp(ramp.blue);
-    device->SetGammaRamp(D3DSGR_CALIBRATE, &ramp);
-  }
-  if (pools) pools->textures.ReleaseAll();
-  DeleteSceneObjects();
-  if (device) {
-    // Every resource holds a reference on its device, and the device holds what is bound to
-    // it: unbind everything, release the buffers, then the device is really destroyed here.
-    for (DWORD stage = 0; stage < 8; ++stage) device->SetTexture(stage, nullptr);
-    for (UINT stream = 0; stream < 16; ++stream) device->SetStreamSource(stream, nullptr, 0);
-    device->SetIndices(nullptr, 0);
-    if (pools) pools->ReleaseAll();
-    deviceReferencesLeft = device->Release();
-    if (deviceReferencesLeft != 0) logger.Write("Direct3D device still referenced at shutdown.");
-  }
-  device = nullptr;
+  // Screen by screen, the further ones first (the reverse of their making): each device's own
+  // gamma ramp back, its scene objects, its pools, then the device.
+  for (int s = static_cast<int>(screens.size()) - 1; s >= 0; --s) ReleaseScreen(s);
+  ReleaseMainDevice();
   catalog.ReleaseDirect3D();
   KillTimer(mainWindow, kFrameCountTimer);
   if (passwordModule) FreeLibrary(passwordModule);
