@@ -41,9 +41,49 @@ DisplayFunctions SystemDisplayFunctions() {
   if (!fns.enumDisplayDevices || !fns.monitorFromRect) {
     fns.enumDisplayDevices = fallbackEnumDisplayDevices;
     fns.monitorFromRect = fallbackMonitorFromRect;
+  } else {
+    fns.enumDisplayMonitors = reinterpret_cast<decltype(fns.enumDisplayMonitors)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "EnumDisplayMonitors")));
+    fns.getMonitorInfo = reinterpret_cast<decltype(fns.getMonitorInfo)>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "GetMonitorInfoA")));
   }
   return fns;
 }
+
+namespace {
+
+struct NamedMonitorSearch {
+  const DisplayFunctions* fns;
+  const char* device;
+  HMONITOR found;
+  RECT rect;
+};
+
+BOOL CALLBACK MatchMonitorName(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* search = reinterpret_cast<NamedMonitorSearch*>(data);
+  MONITORINFOEXA info;
+  std::memset(&info, 0, sizeof info);
+  info.cbSize = sizeof info;
+  if (!search->fns->getMonitorInfo(monitor, reinterpret_cast<LPMONITORINFO>(&info))) return TRUE;
+  if (std::strncmp(info.szDevice, search->device, sizeof info.szDevice) != 0) return TRUE;
+  search->found = monitor;
+  search->rect = info.rcMonitor;
+  return FALSE;
+}
+
+// The monitor the system names like the display device, with its area; false where there is
+// none or the system cannot say.
+bool FindNamedMonitor(const DisplayFunctions& fns, const char* device, HMONITOR& monitor, RECT& rect) {
+  if (!fns.enumDisplayMonitors || !fns.getMonitorInfo) return false;
+  NamedMonitorSearch search = {&fns, device, nullptr, {0, 0, 0, 0}};
+  fns.enumDisplayMonitors(nullptr, nullptr, MatchMonitorName, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return false;
+  monitor = search.found;
+  rect = search.rect;
+  return true;
+}
+
+}  // namespace
 
 int EnumerateMonitors(MonitorInfo monitors[kMaxMonitors], const DisplayFunctions& fns) {
   int count = 0;
@@ -68,7 +108,15 @@ int EnumerateMonitors(MonitorInfo monitors[kMaxMonitors], const DisplayFunctions
       } else if (dd.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) {
         m.rect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
       }
-      m.monitor = fns.monitorFromRect(&m.rect, MONITOR_DEFAULTTONULL);
+      HMONITOR named = nullptr;
+      RECT namedRect;
+      if (FindNamedMonitor(fns, dd.DeviceName, named, namedRect)) {
+        m.monitor = named;
+        // A mode read without its size leaves the area to the monitor's own.
+        if (m.rect.right <= m.rect.left || m.rect.bottom <= m.rect.top) m.rect = namedRect;
+      } else {
+        m.monitor = fns.monitorFromRect(&m.rect, MONITOR_DEFAULTTONULL);
+      }
       m.primary = (dd.StateFlags & DISPLAY_DEVICE_PRIMARY_DEVICE) != 0;
     }
     ++count;

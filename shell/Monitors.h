@@ -18,6 +18,12 @@ struct DisplayFunctions {
   BOOL(WINAPI* enumDisplayDevices)(LPCSTR, DWORD, PDISPLAY_DEVICEA, DWORD);
   BOOL(WINAPI* enumDisplaySettings)(LPCSTR, DWORD, DEVMODEA*);
   HMONITOR(WINAPI* monitorFromRect)(LPCRECT, DWORD);
+  // The monitors by name, where the system has them (null: the area alone finds a monitor).
+  // Two monitors can share an area (mirrored or stacked heads), and a device's current mode can
+  // come back without its size: the monitor named like the device tells which one it is and
+  // where it lies.
+  BOOL(WINAPI* enumDisplayMonitors)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
+  BOOL(WINAPI* getMonitorInfo)(HMONITOR, LPMONITORINFO);
 };
 
 DisplayFunctions SystemDisplayFunctions();

@@ -278,6 +278,12 @@ class SaverApp {
   // takes them, else D16 and none; when that device cannot be made, the safe mode (640 x 480
   // R5G6B5, D16, no antialiasing, software vertex processing). Null when neither can be made.
   IDirect3DDevice8* CreateFullScreenDevice(UINT adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& params);
+  // A windowed device on `adapter` presenting into params.hDeviceWindow at params' size and
+  // format (a further monitor where no full-screen device can be had); null when none.
+  IDirect3DDevice8* CreateWindowedDevice(UINT adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& params);
+  // Hardware vertex processing where the adapter transforms from system memory with vertex
+  // shaders of 1.0 or later, else software.
+  DWORD VertexProcessingOf(UINT adapter);
   // Invalidate, Reset, restore and the states again for the main screen (screen -1) or a
   // further one; the device's window shown again if the loss minimised it.
   HRESULT ResetWith(int screen, IDirect3DDevice8* device, DevicePools& devicePools,

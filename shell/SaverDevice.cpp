@@ -32,6 +32,18 @@ void SetIdentityGammaRamp(IDirect3DDevice8* dev) {
 
 }  // namespace
 
+DWORD SaverApp::VertexProcessingOf(UINT adapter) {
+  DeviceInfo& dev = catalog.current();
+  D3DCAPS8 caps;
+  std::memset(&caps, 0, sizeof caps);
+  if (adapter == mainAdapter || FAILED(catalog.d3d->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &caps)))
+    caps = dev.caps;
+  return ((caps.DevCaps & D3DDEVCAPS_TLVERTEXSYSTEMMEMORY) &&
+          caps.VertexShaderVersion >= D3DVS_VERSION(1, 0))
+             ? D3DCREATE_HARDWARE_VERTEXPROCESSING
+             : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+}
+
 IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindow,
                                                    D3DPRESENT_PARAMETERS& params) {
   IDirect3D8* d3d = catalog.d3d;
@@ -52,14 +64,7 @@ IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindo
                                              params.MultiSampleType)))
     params.MultiSampleType = D3DMULTISAMPLE_NONE;
 
-  D3DCAPS8 caps;
-  std::memset(&caps, 0, sizeof caps);
-  if (adapter == mainAdapter || FAILED(d3d->GetDeviceCaps(adapter, D3DDEVTYPE_HAL, &caps)))
-    caps = dev.caps;
-  const DWORD behaviour = ((caps.DevCaps & D3DDEVCAPS_TLVERTEXSYSTEMMEMORY) &&
-                           caps.VertexShaderVersion >= D3DVS_VERSION(1, 0))
-                              ? D3DCREATE_HARDWARE_VERTEXPROCESSING
-                              : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+  const DWORD behaviour = VertexProcessingOf(adapter);
 
   IDirect3DDevice8* made = nullptr;
   HRESULT hr = d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, focusWindow, behaviour, &params, &made);
@@ -75,6 +80,28 @@ IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindo
                          &params, &made);
   if (SUCCEEDED(hr) && made) return made;
   logger.Write("Cant create any HAL D3D_Device!");
+  return nullptr;
+}
+
+IDirect3DDevice8* SaverApp::CreateWindowedDevice(UINT adapter, HWND focusWindow,
+                                                 D3DPRESENT_PARAMETERS& params) {
+  IDirect3D8* d3d = catalog.d3d;
+  DeviceInfo& dev = catalog.current();
+  params.Windowed = TRUE;
+  params.BackBufferCount = 1;
+  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  params.FullScreen_RefreshRateInHz = 0;
+  params.MultiSampleType = D3DMULTISAMPLE_NONE;
+  params.EnableAutoDepthStencil = TRUE;
+  params.AutoDepthStencilFormat = dev.depthFormat;
+  const D3DFORMAT format = params.BackBufferFormat;
+  if (FAILED(d3d->CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, format, format,
+                                         params.AutoDepthStencilFormat)))
+    params.AutoDepthStencilFormat = D3DFMT_D16;
+  IDirect3DDevice8* made = nullptr;
+  const HRESULT hr = d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, focusWindow,
+                                       VertexProcessingOf(adapter), &params, &made);
+  if (SUCCEEDED(hr) && made) return made;
   return nullptr;
 }
 
@@ -160,11 +187,28 @@ int SaverApp::CreateScreenDevices() {
     D3DDISPLAYMODE desktop;
     std::memset(&desktop, 0, sizeof desktop);
     if (found && SUCCEEDED(d3d->GetAdapterDisplayMode(screen.adapter, &desktop))) {
-      screen.presentParams.BackBufferWidth = desktop.Width;
-      screen.presentParams.BackBufferHeight = desktop.Height;
-      screen.presentParams.BackBufferFormat = BackBufferFormatOf(desktop.Format);
+      // A mode read without its size or format (a further head under some X servers) takes
+      // the monitor's area and the main device's format.
+      const UINT width = desktop.Width ? desktop.Width : UINT(m.rect.right - m.rect.left);
+      const UINT height = desktop.Height ? desktop.Height : UINT(m.rect.bottom - m.rect.top);
+      const D3DFORMAT format =
+          desktop.Format != D3DFMT_UNKNOWN ? BackBufferFormatOf(desktop.Format) : presentParams.BackBufferFormat;
+      screen.presentParams.BackBufferWidth = width;
+      screen.presentParams.BackBufferHeight = height;
+      screen.presentParams.BackBufferFormat = format;
       screen.presentParams.hDeviceWindow = m.window;
       screen.device = CreateFullScreenDevice(screen.adapter, mainWindow, screen.presentParams);
+      if (!screen.device) {
+        // The monitor keeps its desktop mode anyway: where no full-screen device can be had
+        // in it, a windowed one fills the saver's window on that monitor.
+        std::memset(&screen.presentParams, 0, sizeof screen.presentParams);
+        screen.presentParams.BackBufferWidth = width;
+        screen.presentParams.BackBufferHeight = height;
+        screen.presentParams.BackBufferFormat = format;
+        screen.presentParams.hDeviceWindow = m.window;
+        screen.device = CreateWindowedDevice(screen.adapter, mainWindow, screen.presentParams);
+        if (screen.device) logger.Write("Windowed D3D_Device for a further monitor.");
+      }
     }
     if (screen.device) {
       screen.pools = std::make_unique<DevicePools>();

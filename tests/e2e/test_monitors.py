@@ -88,9 +88,6 @@ class EveryMonitorTest(MonitorsRunTestCase):
 
     settings = {}
 
-    # Expected to fail while the loop makes a device for the main monitor only (the other
-    # monitor's window stays black): remove the marker once every monitor gets its device.
-    @unittest.expectedFailure
     def test_a_device_presents_scene_frames_on_each_monitor(self):
         run = self.start()
         # The devices are all made before the first frame: once one has presented for some

@@ -46,7 +46,31 @@ HMONITOR WINAPI fakeMonitorFromRect(LPCRECT r, DWORD) {
   return reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x10000 + (r->left & 0xFFFF) + r->top * 7));
 }
 
-DisplayFunctions fakeFunctions() { return {fakeEnumDevices, fakeEnumSettings, fakeMonitorFromRect}; }
+DisplayFunctions fakeFunctions() {
+  return {fakeEnumDevices, fakeEnumSettings, fakeMonitorFromRect, nullptr, nullptr};
+}
+
+// The monitors by name, for devices whose monitor area `g_named` gives (index as in g_devices):
+// handle 0x20000 + index, named like the device.
+std::vector<RECT> g_named;
+
+BOOL WINAPI fakeEnumMonitors(HDC, LPCRECT, MONITORENUMPROC proc, LPARAM data) {
+  for (size_t i = 0; i < g_named.size(); ++i) {
+    RECT r = g_named[i];
+    if (!proc(reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x20000 + i)), nullptr, &r, data)) break;
+  }
+  return TRUE;
+}
+
+BOOL WINAPI fakeMonitorInfo(HMONITOR monitor, LPMONITORINFO info) {
+  const size_t i = static_cast<size_t>(reinterpret_cast<intptr_t>(monitor) - 0x20000);
+  if (i >= g_named.size() || info->cbSize != sizeof(MONITORINFOEXA)) return FALSE;
+  auto* ex = reinterpret_cast<MONITORINFOEXA*>(info);
+  ex->rcMonitor = ex->rcWork = g_named[i];
+  ex->dwFlags = i == 0 ? MONITORINFOF_PRIMARY : 0;
+  std::snprintf(ex->szDevice, sizeof ex->szDevice, "\\\\.\\DISPLAY%lu", static_cast<unsigned long>(i + 1));
+  return TRUE;
+}
 
 const DWORD kAttached = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP;
 const DWORD kPrimary = DISPLAY_DEVICE_ATTACHED_TO_DESKTOP | DISPLAY_DEVICE_PRIMARY_DEVICE;
@@ -70,6 +94,26 @@ TEST(Monitors, ListsDevicesSkipsMirrorsAndKeepsDetachedWithoutMonitor) {
   EXPECT_NE(monitors[1].monitor, nullptr);
   EXPECT_EQ(monitors[2].monitor, nullptr);
   EXPECT_EQ(monitors[2].window, nullptr);
+}
+
+TEST(Monitors, StackedHeadsAndAModeWithoutItsSizeFindTheirMonitorByName) {
+  // Two heads sharing the corner (0, 0), the further one's current mode read without a size:
+  // its area alone would find the main monitor, or none.
+  g_devices = {{kPrimary, 0, 0, 1024, 768}, {kAttached, 0, 0, 0, 0}};
+  g_named = {{0, 0, 1024, 768}, {0, 0, 800, 600}};
+  DisplayFunctions fns = fakeFunctions();
+  fns.enumDisplayMonitors = fakeEnumMonitors;
+  fns.getMonitorInfo = fakeMonitorInfo;
+  MonitorInfo monitors[kMaxMonitors];
+  ASSERT_EQ(EnumerateMonitors(monitors, fns), 2);
+  EXPECT_EQ(monitors[0].monitor, reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x20000)));
+  EXPECT_EQ(monitors[1].monitor, reinterpret_cast<HMONITOR>(static_cast<intptr_t>(0x20001)));
+  EXPECT_EQ(monitors[1].rect.right, 800);
+  EXPECT_EQ(monitors[1].rect.bottom, 600);
+  // Without the named monitors the size-less head has no monitor and stays without a window.
+  ASSERT_EQ(EnumerateMonitors(monitors, fakeFunctions()), 2);
+  EXPECT_EQ(monitors[1].monitor, nullptr);
+  g_named.clear();
 }
 
 TEST(Monitors, NoMoreThanNine) {

@@ -255,7 +255,7 @@ class Screens : public ::testing::Test {
   std::unique_ptr<ScreensApp> RunSession(int stopAfter = 8) {
     auto app = std::make_unique<ScreensApp>();
     app->stopAfter = stopAfter;
-    app->displayFunctions = {fakeEnumDevices, fakeEnumSettings, fakeMonitorFromRect};
+    app->displayFunctions = {fakeEnumDevices, fakeEnumSettings, fakeMonitorFromRect, nullptr, nullptr};
     app->direct3DCreate = &StandInCreate;
     app->Startup(GetModuleHandleA(nullptr), "screenstest.exe /s");
     EXPECT_TRUE(app->canRun);
