@@ -84,6 +84,7 @@ class CountingDevice;
 std::vector<MadeDevice> g_made;
 std::vector<std::string> g_events;  // "release <adapter>" in the order the devices went
 std::set<UINT> g_failingAdapters;   // adapters that make no device
+std::set<UINT> g_windowedOnly;      // adapters that make no full-screen device
 UINT g_resetFailingAdapter = ~0u;   // its device asks for a Reset that always fails
 
 class CountingDevice : public testdevice::ForwardingDevice8 {
@@ -177,6 +178,7 @@ class ScreenAdapters : public IDirect3D8 {
                                          D3DPRESENT_PARAMETERS* pp, IDirect3DDevice8** out) override {
     *out = nullptr;
     if (g_failingAdapters.count(a)) return D3DERR_NOTAVAILABLE;
+    if (g_windowedOnly.count(a) && !pp->Windowed) return D3DERR_NOTAVAILABLE;
     D3DPRESENT_PARAMETERS made = *pp;
     if (GetAdapterMonitor(a) != HandleAt(0, 0)) {
       made.Windowed = TRUE;
@@ -247,6 +249,7 @@ class Screens : public ::testing::Test {
     g_made.clear();
     g_events.clear();
     g_failingAdapters.clear();
+    g_windowedOnly.clear();
     g_resetFailingAdapter = ~0u;
   }
   void TearDown() override { g_devices.clear(); }
@@ -330,6 +333,21 @@ TEST_F(Screens, DetachedMonitorIsSkippedAndAFailingDeviceStaysBlackWhileTheOther
   EXPECT_GE(DeviceOn(0)->presents, app->rounds);
   EXPECT_GE(DeviceOn(2)->presents, app->rounds);
   EXPECT_EQ(app->deviceReferencesLeft, 0u);
+  EXPECT_EQ(app->screens[0].referencesLeft, 0u);
+}
+
+TEST_F(Screens, AMonitorWithoutAFullScreenDeviceGetsAWindowedOneInItsWindow) {
+  g_monitors = {{kPrimary, 0, 0, 640, 480}, {kAttached, 640, 0, 320, 240}};
+  g_windowedOnly = {1};
+  auto app = RunSession();
+  ASSERT_EQ(app->screens.size(), 1u);
+  ASSERT_NE(DeviceOn(1), nullptr);
+  EXPECT_TRUE(app->screens[0].presentParams.Windowed);
+  EXPECT_EQ(app->screens[0].presentParams.BackBufferWidth, 320u);
+  EXPECT_EQ(app->screens[0].presentParams.BackBufferHeight, 240u);
+  EXPECT_EQ(app->screens[0].presentParams.hDeviceWindow, windowsSeen[1]);
+  EXPECT_EQ(app->screenFrames[0], app->rounds);
+  EXPECT_GE(DeviceOn(1)->presents, app->rounds);
   EXPECT_EQ(app->screens[0].referencesLeft, 0u);
 }
 
