@@ -9,6 +9,8 @@
 #   beside the shell's empty frame (shellframe.exe) and the bare Direct3D 8 program
 #   ../shared/bench/loadframe (mode 0, its empty frame, and mode 7: triangles, particles, a
 #   render target through a grid and two full-screen passes) in the same session;
+# - on two monitors (two X screens joined by Xinerama) each device's frame rate and the run's
+#   memory, with every monitor and with the main one only;
 # - the time from a lost device to its next frame: a /t window loses its activation to another
 #   program for VELLMAR_LOSS_SECONDS (2) s and gets it back; the time from the other program's
 #   end to the first scene frame on the screen, polled by screenshots.
@@ -94,6 +96,32 @@ with h.Session(screen=(2560, 1440)) as s:
             l7 = measure(s, w, hgt, program=loadframe, args=("7", run_s, "0", str(triangles)))[0]
             line += f"; loadframe empty {fmt(l0)}, mode 7 with {triangles} triangles {fmt(l7)}"
         print(line, flush=True)
+
+# Two monitors: Wine on two X screens joined by Xinerama (1024x768, and 800x600 over its top
+# left corner: two screens of one size are one mirrored monitor to Wine), with every monitor
+# (a device each) and with the main monitor only, the shipped defaults and every effect at
+# detail 3. Each device's median rate from Wine's per-swap-chain reports, and the run's memory.
+with h.Session(heads=((1024, 768), (800, 600))) as s:
+    for label, extra in (("shipped defaults", {}), ("every effect at detail 3", {"GrLevel": 3, "SFRender": 2, "UEFF": 2})):
+        parts = []
+        for monitors in (1, 2):
+            s.reg_settings(dict(extra, FrameLimit=0, AllMonitors=2 if monitors == 2 else 1))
+            run = s.start_saver("/s", desktop=h.ROOT_DESKTOP, env={"WINEDEBUG": "fps"})
+            h.wait_until(lambda: sum(1 for r in run.swapchain_fps().values() if any(x > 0 for x in r)) >= monitors, 60, 0.2)
+            first = {k: len(v) for k, v in run.swapchain_fps().items()}
+            time.sleep(seconds + 1)
+            peak = run.peak_memory_kb()
+            chains = run.swapchain_fps()
+            s.stop_runs()
+            rates = []
+            for k, v in chains.items():
+                later = [r for r in v[first.get(k, 0):] if r > 0]
+                if later:
+                    rates.append(h.median(later))
+            text = " + ".join(f"{r:.1f}" for r in sorted(rates, reverse=True)) or "no fps reports"
+            parts.append(f"{monitors} monitor{'s' if monitors > 1 else ''}: {text} fps"
+                         + (f", {peak / 1024.0:.0f} MiB" if peak else ""))
+        print(f"screens two heads (1024x768 + 800x600), {label}: " + "; ".join(parts), flush=True)
 
 # A lost device: the /t window's activation goes to another program and comes back when that
 # program's window closes.
