@@ -83,10 +83,18 @@ void SceneMap::Draw(IDirect3DDevice8* device) {
   drawnInstances = 0;
   D3DMATRIX view;
   device->GetTransform(D3DTS_VIEW, &view);
+  colourInForce_ = fogColour;
   if (pools_) pools_->textures.Bind(1, -1);
   DrawGroup(device, 0, view);
   if (pools_) pools_->textures.Bind(1, secondPassTexture);
   DrawGroup(device, 1, view);
+  SetFogColour(device, fogColour);
+}
+
+void SceneMap::SetFogColour(IDirect3DDevice8* device, uint32_t colour) {
+  if (colour == colourInForce_) return;
+  device->SetRenderState(D3DRS_FOGCOLOR, colour);
+  colourInForce_ = colour;
 }
 
 void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d3dView) {
@@ -113,11 +121,15 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
     // Culling before submission: an instance of which the model would draw no mesh costs no
     // call to the device (its transform, alpha states and fog band), nor a skinning.
     if (!model.AnyMeshVisible(view)) continue;
-    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd);
+    const uint32_t water = fogColourAt ? fogColourAt(at) : fogColour;
+    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd, water);
     if (fog.set) {
       device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.start));
       device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.end));
       device->SetRenderState(D3DRS_FOGCOLOR, fog.colour);
+      colourInForce_ = fog.colour;
+    } else {
+      SetFogColour(device, water);
     }
     // Instances of one model share its skinned buffers: one that shows the pose the buffers
     // already hold (a school swimming in step) does not skin them again.
@@ -132,7 +144,8 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int group, const D3DMATRIX& d
     if (inst.fogStart != -1.0f) {
       device->SetRenderState(D3DRS_FOGSTART, FloatBits(kSceneFogStart));
       device->SetRenderState(D3DRS_FOGEND, FloatBits(kSceneFogEnd));
-      device->SetRenderState(D3DRS_FOGCOLOR, kSceneFogColour);
+      device->SetRenderState(D3DRS_FOGCOLOR, fogColour);
+      colourInForce_ = fogColour;
     }
   }
 }

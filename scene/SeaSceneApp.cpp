@@ -90,6 +90,7 @@ void ReportShot(const char* what, const Shot* shot) {
 
 SeaSceneApp::SeaSceneApp() : SaverApp({DefaultsRecord(sceneSettingsTable(), sceneDefaults())}) {
   map.tracks = &tracks;
+  map.fogColourAt = [this](gfx::Vec3 at) { return water.Toward(at); };
 }
 
 SeaSceneApp::~SeaSceneApp() { map.Release(); }
@@ -290,6 +291,7 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   fade.SetDirection(0);
 
   glare.Create(pools.get());
+  water.Create(pools.get());
 
   // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
   return sea.Build(pools.get(), sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
@@ -401,6 +403,9 @@ void SeaSceneApp::CapturePass(IDirect3DDevice8* dev) {
 
 void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetVertexShader(kMeshVertexFormat);
+  // The water behind everything; each part fogs into its colour where the part lies.
+  water.Draw(dev);
+  dev->SetRenderState(D3DRS_FOGCOLOR, water.SurfaceFog(sea.HalfSize()));
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -420,7 +425,10 @@ void SeaSceneApp::ScenePass(IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_AMBIENT, kSceneAmbient);
   TextureStore& store = pools->textures;
   store.Bind(1, BottomCausticTexture());
+  const D3DCOLOR bottomFog = water.BottomFog(seaBottom.grid());
+  dev->SetRenderState(D3DRS_FOGCOLOR, bottomFog);
   seaBottom.Draw(dev);
+  map.fogColour = bottomFog;
 
   map.secondPassTexture = BottomCausticTexture();
   map.Draw(dev);

@@ -23,6 +23,7 @@
 #include "scene/ShotList.h"
 #include "scene/SunGlare.h"
 #include "scene/UnderwaterDistortion.h"
+#include "scene/WaterGradient.h"
 #include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
 
@@ -85,6 +86,8 @@ class SeaSceneApp : public SaverApp {
   ShotDirector shots;  // the shot list, its cursor and the camera
 
   SunGlare glare;
+  // The water behind everything, and the fog colours of the frame's view.
+  water::Backdrop water;
 
   // The underwater effects.
   Caustics caustics;  // the surface and bottom cycles through the 32 caustic pictures
