@@ -86,7 +86,7 @@ float ViewDepth(const gfx::Matrix4& v, gfx::Vec3 p) {
   return p.x * v.m[0][2] + p.y * v.m[1][2] + p.z * v.m[2][2] + v.m[3][2];
 }
 
-InstanceFog FogForInstance(float z, float fogStart, float fogEnd) {
+InstanceFog FogForInstance(float z, float fogStart, float fogEnd, uint32_t water) {
   InstanceFog fog;
   if (fogStart == -1.0f) return fog;
   if (z <= fogEnd) {
@@ -101,10 +101,12 @@ InstanceFog FogForInstance(float z, float fogStart, float fogEnd) {
     fog.set = true;
     fog.start = (20.0f - (z - fogEnd)) * f + fogStart;
     fog.end = z;
-    const uint32_t r = static_cast<uint32_t>(6.0f * f + 9.0f);
-    const uint32_t g = static_cast<uint32_t>(62.0f * f + 74.0f);
-    const uint32_t b = static_cast<uint32_t>(89.0f * f + 111.0f);
-    fog.colour = 0xFF000000u + r * 0x10000u + g * 0x100u + b;
+    // From (9, 74, 111) towards the water, truncated.
+    auto channel = [f, water](int shift, float near) {
+      const float far = static_cast<float>((water >> shift) & 0xFFu);
+      return static_cast<uint32_t>((far - near) * f + near) << shift;
+    };
+    fog.colour = 0xFF000000u | channel(16, 9.0f) | channel(8, 74.0f) | channel(0, 111.0f);
   }
   return fog;
 }

@@ -8,6 +8,7 @@
 
 #include "gfx/Matrix.h"
 #include "gfx/Vector.h"
+#include "models/SceneFog.h"
 
 class CameraTrackSet;
 
@@ -60,13 +61,15 @@ bool ParseSceneMap(const uint8_t* data, size_t size, SceneMapFile& out,
 // The view-space depth of a point: x V13 + y V23 + z V33 + V43.
 float ViewDepth(const gfx::Matrix4& view, gfx::Vec3 p);
 
-// The fog band of an instance at view depth z.
+// The fog band of an instance at view depth z. Within the band's end it fogs into the dark
+// 0xFF094A6F of the wreck's insides; from there to 150 its colour goes over to `water`, the
+// water's colour behind the instance (the scene's fog colour unless given).
 struct InstanceFog {
   bool set = false;  // false: leave the fog states as they are
   float start = 0.0f, end = 0.0f;
   uint32_t colour = 0;
 };
-InstanceFog FogForInstance(float z, float fogStart, float fogEnd);
+InstanceFog FogForInstance(float z, float fogStart, float fogEnd, uint32_t water = kSceneFogColour);
 
 // How much faster than normal an animation runs at a swimming speed: b of (100 + b) ticks per
 // scene unit, the speed clamped to 0.5 ... 2.2.

@@ -131,11 +131,19 @@ void SceneMap::Draw(IDirect3DDevice8* device, int deviceNumber) {
     return;
   D3DMATRIX view;
   device->GetTransform(D3DTS_VIEW, &view);
+  colourInForce_ = fogColour;
   DevicePools* pools = PoolsOf(deviceNumber);
   if (pools) pools->textures.Bind(1, -1);
   DrawGroup(device, deviceNumber, 0, view);
   if (pools) pools->textures.Bind(1, secondPassTexture);
   DrawGroup(device, deviceNumber, 1, view);
+  SetFogColour(device, fogColour);
+}
+
+void SceneMap::SetFogColour(IDirect3DDevice8* device, uint32_t colour) {
+  if (colour == colourInForce_) return;
+  device->SetRenderState(D3DRS_FOGCOLOR, colour);
+  colourInForce_ = colour;
 }
 
 void SceneMap::DrawGroup(IDirect3DDevice8* device, int deviceNumber, int group,
@@ -166,11 +174,15 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int deviceNumber, int group,
     // call to the device (its transform, alpha states and fog band), nor a skinning.
     model.SetViewCone(cone);
     if (!model.AnyMeshVisible(view)) continue;
-    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd);
+    const uint32_t water = fogColourAt ? fogColourAt(at) : fogColour;
+    const InstanceFog fog = FogForInstance(z, inst.fogStart, inst.fogEnd, water);
     if (fog.set) {
       device->SetRenderState(D3DRS_FOGSTART, FloatBits(fog.start));
       device->SetRenderState(D3DRS_FOGEND, FloatBits(fog.end));
       device->SetRenderState(D3DRS_FOGCOLOR, fog.colour);
+      colourInForce_ = fog.colour;
+    } else {
+      SetFogColour(device, water);
     }
     // Instances of one model share its skinned buffers: one that shows the pose the buffers
     // already hold (a school swimming in step) does not skin them again, and a pose another
@@ -192,7 +204,8 @@ void SceneMap::DrawGroup(IDirect3DDevice8* device, int deviceNumber, int group,
     if (inst.fogStart != -1.0f) {
       device->SetRenderState(D3DRS_FOGSTART, FloatBits(kSceneFogStart));
       device->SetRenderState(D3DRS_FOGEND, FloatBits(kSceneFogEnd));
-      device->SetRenderState(D3DRS_FOGCOLOR, kSceneFogColour);
+      device->SetRenderState(D3DRS_FOGCOLOR, fogColour);
+      colourInForce_ = fogColour;
     }
   }
 }

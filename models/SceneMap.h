@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "archive/MediaArchive.h"
 #include "models/MapInstances.h"
 #include "models/Model.h"
+#include "models/SceneFog.h"
 
 class CameraTrackSet;
 
@@ -74,6 +76,14 @@ class SceneMap {
   int32_t secondPassTexture = -1;
   // The view the models are culled against (of the projection, set by the scene).
   ViewCone viewCone;
+  // The water's colour behind a point as the camera of the frame sees it (set by the scene):
+  // every instance drawn fogs into it at its place, and an instance with a fog band of its own
+  // fogs into it towards the band's far end. Without it the fog colour in force stays (an
+  // instance with a band of its own sets fogColour back after it).
+  std::function<uint32_t(gfx::Vec3)> fogColourAt;
+  // The fog colour in force around the map's draw, given back after the instances that set
+  // their own.
+  uint32_t fogColour = kSceneFogColour;
 
   int32_t instanceCount() const { return file_->instanceCount; }
   int32_t modelCount() const { return file_->modelCount; }
@@ -96,6 +106,8 @@ class SceneMap {
   DevicePools* PoolsOf(int device);
   const Model* PosedElsewhere(int device, int modelIndex, float animTime);
   void DrawGroup(IDirect3DDevice8* device, int deviceNumber, int group, const D3DMATRIX& view);
+  void SetFogColour(IDirect3DDevice8* device, uint32_t colour);
+  uint32_t colourInForce_ = kSceneFogColour;  // during a Draw
   float ClipLength(int modelIndex) const;
   std::unique_ptr<SceneMapFile> file_;
   std::unique_ptr<ModelSlot[]> slots_;

@@ -131,6 +131,8 @@ class SeaSurface {
   void Release(IDirect3DDevice8* device);
 
   bool UsesOcean() const { return useOcean_; }
+  // Half the side of the square the surface covers around the world's centre.
+  float HalfSize() const { return useOcean_ ? OceanSurface::kHalfSize : FlatSea::kHalfSize; }
   const std::string& FallbackReason() const { return reason_; }
   OceanSurface ocean;
   FlatSea flat;

@@ -90,6 +90,7 @@ void ReportShot(const char* what, const Shot* shot) {
 
 SeaSceneApp::SeaSceneApp() : SaverApp({DefaultsRecord(sceneSettingsTable(), sceneDefaults())}) {
   map.tracks = &tracks;
+  map.fogColourAt = [this](gfx::Vec3 at) { return water.Toward(at); };
 }
 
 SeaSceneApp::~SeaSceneApp() { map.Release(); }
@@ -296,6 +297,7 @@ HRESULT SeaSceneApp::CreateSceneObjects(IDirect3DDevice8* dev) {
   fade.SetDirection(0);
 
   glare.Create(pools.get());
+  water.Create(pools.get());
 
   // The complex ocean surface when SFRender is 2 and its programs run, the flat sea otherwise.
   return sea.Build(pools.get(), sceneArchive, kArchivePassword, sceneSettings.SFRender, &logger);
@@ -449,6 +451,9 @@ void SeaSceneApp::ScenePass(SeaScreenView& view, IDirect3DDevice8* dev) {
   const CameraState& cam = view.shots.camera;
 
   dev->SetVertexShader(kMeshVertexFormat);
+  // The water behind everything; each part fogs into its colour where the part lies.
+  view.water.Draw(dev);
+  dev->SetRenderState(D3DRS_FOGCOLOR, view.water.SurfaceFog(view.sea.HalfSize()));
   dev->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
   dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -468,7 +473,11 @@ void SeaSceneApp::ScenePass(SeaScreenView& view, IDirect3DDevice8* dev) {
   dev->SetRenderState(D3DRS_AMBIENT, kSceneAmbient);
   TextureStore& store = viewPools->textures;
   store.Bind(1, bottomCaustic);
+  const D3DCOLOR bottomFog = view.water.BottomFog(view.seaBottom.grid());
+  dev->SetRenderState(D3DRS_FOGCOLOR, bottomFog);
   view.seaBottom.Draw(dev);
+  map.fogColour = bottomFog;
+  map.fogColourAt = [water = &view.water](gfx::Vec3 at) { return water->Toward(at); };
 
   map.secondPassTexture = bottomCaustic;
   map.Draw(dev, view.mapDevice);
@@ -583,6 +592,7 @@ HRESULT SeaSceneApp::CreateScreenObjects(int screen, IDirect3DDevice8* dev) {
   view.fade.SetSpeed(30.0f);
   view.fade.SetDirection(0);
   view.glare.Create(viewPools);
+  view.water.Create(viewPools);
   // The main screen's choice of sea, unless this device cannot draw the ocean.
   int sfRender = sceneSettings.SFRender;
   view.sea.Build(viewPools, sceneArchive, kArchivePassword, sfRender, &logger);

@@ -24,6 +24,7 @@
 #include "scene/ShotList.h"
 #include "scene/SunGlare.h"
 #include "scene/UnderwaterDistortion.h"
+#include "scene/WaterGradient.h"
 #include "resources/ResourceIds.h"
 #include "shell/SaverApp.h"
 
@@ -36,6 +37,8 @@ struct SeaScreenView {
   SeaSurface sea;
   ShotDirector shots;  // the shot list, its cursor and the camera
   SunGlare glare;
+  // The water behind everything, and the fog colours of the view's frame.
+  water::Backdrop water;
   LightRays rays;
   FadeOverlay fade;
   UnderwaterDistortion distortion;
@@ -132,6 +135,8 @@ class SeaSceneApp : public SaverApp {
   ShotDirector& shots = mainView->shots;
 
   SunGlare& glare = mainView->glare;
+  // The water behind everything, and the fog colours of the frame's view.
+  water::Backdrop& water = mainView->water;
 
   // The underwater effects.
   Caustics caustics;  // the surface and bottom cycles through the 32 caustic pictures

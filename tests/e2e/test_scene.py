@@ -1,6 +1,6 @@
 """The sea scene and its underwater effects as a user sees them with the shipped defaults (flat
 sea, underwater distortion on, lowest detail): after the loading picture the scene flies on,
-drawn under the fog colour, from one shot to the next, with the caustic light moving over the
+fogged into the water's colours, from one shot to the next, with the caustic light moving over the
 sea bottom, for a minute without errors from Wine's Direct3D; and a run writes no scene
 settings of its own. Every check watches the same /s run, started once for the class."""
 
@@ -13,7 +13,10 @@ import vellmar_harness as h
 
 SAVER_CLASS = "KV D3D SS"
 W, H = 1024, 768
-FOG = (15, 136, 200)
+# The water's colours, from straight down to straight up (scene/WaterGradient.cpp): what the
+# scene shows behind everything and fogs everything into.
+WATER_RAMP = ((3, 22, 56), (5, 46, 96), (8, 78, 140), (12, 108, 172), (15, 128, 192),
+              (24, 150, 210), (44, 172, 226))
 SAMPLE_SECONDS = 60.0
 # The saver names each shot it starts on the debug output, which Wine's debugstr channel shows.
 SHOT_LINE = re.compile(r"debugstr:.*(first shot|shot change): (track|follow) (\d+)")
@@ -33,6 +36,17 @@ def setUpModule():
 
 def tearDownModule():
     h.end_module_session()
+
+
+def off_the_water(rgb) -> float:
+    """How far (largest channel difference) a colour lies from the nearest colour of the water's
+    ramp, between its stops included."""
+    best = 255.0
+    for a, b in zip(WATER_RAMP, WATER_RAMP[1:]):
+        for k in range(21):
+            t = k / 20
+            best = min(best, max(abs(c - (x + (y - x) * t)) for c, x, y in zip(rgb, a, b)))
+    return best
 
 
 def difference(a, b) -> float:
@@ -122,11 +136,12 @@ class ShippedDefaultsRunTest(h.SaverTestCase):
         still = [d for d in moved if d < 2.0]
         self.assertLessEqual(len(still), len(moved) // 5, f"differences between samples: {moved}")
 
-        # More than the fog: some half of some sample holds the bottom, the models or the surface.
+        # More than open water: some half of some sample holds the bottom, the models or the
+        # surface, in colours off the water's.
         def drawn(png):
             halves = (h.mean_rgb(png, 0, 0, W, H // 2), h.mean_rgb(png, 0, H // 2, W, H // 2))
-            return any(max(abs(c - f) for c, f in zip(rgb, FOG)) > 30 for rgb in halves)
-        self.assertTrue(any(drawn(p) for p in shots), "only the fog colour on the screen")
+            return any(off_the_water(rgb) > 30 for rgb in halves)
+        self.assertTrue(any(drawn(p) for p in shots), "only the water's colours on the screen")
 
         # Under water: most samples are blue above red as a whole (open water and the fogged
         # distance); only shots in the wreck's hold or close over the sand may be warmer.

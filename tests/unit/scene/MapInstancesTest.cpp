@@ -135,6 +135,23 @@ TEST(SceneMapFog, BandAndColour) {
   // Towards 150 the colour approaches the scene's fog colour (15, 136, 200).
   const InstanceFog f = FogForInstance(149.99f, 0, 50);
   EXPECT_EQ(f.colour, 0xFF0E87C7u);
+  // Or the water's colour behind the instance, darker or lighter than the band's own, per
+  // channel and truncated; within the band's end the band's own.
+  struct Towards {
+    uint32_t water;
+    float z;
+    uint32_t colour;
+  } towards[] = {
+      {0xFF031838u, 100, 0xFF000000u + 6 * 0x10000 + 49 * 0x100 + 83},
+      {0xFF1E96D2u, 100, 0xFF000000u + 19 * 0x10000 + 112 * 0x100 + 160},
+      {0xFF1E96D2u, 149.99f, 0xFF1D95D1u},
+      {0xFF1E96D2u, 40, 0xFF094A6Fu},
+  };
+  for (const Towards& t : towards) {
+    const InstanceFog band = FogForInstance(t.z, 5, 50, t.water);
+    EXPECT_TRUE(band.set);
+    EXPECT_EQ(band.colour, t.colour) << std::hex << band.colour << " towards " << t.water;
+  }
 }
 
 TEST(SceneMapAnimation, RateFollowsTheClampedSwimmingSpeed) {

@@ -21,6 +21,7 @@
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
 #include "scene/ViewMatrices.h"
+#include "scene/WaterGradient.h"
 #include "gfx/TextureStore.h"
 #include "tests/win/gfx/TestDevice.h"
 
@@ -122,6 +123,8 @@ int main() {
   rays.Start(eye[0], eye[1], eye[2]);
   UnderwaterDistortion distortion;
   distortion.Create(&pools, td.width(), td.height(), td.format(), D3DFMT_D16);
+  water::Backdrop water;
+  water.Create(&pools);
   FadeOverlay fade;
   fade.Create(&pools, td.format(), D3DFMT_D16, td.width(), td.height());
   fade.SetDirection(0);
@@ -150,6 +153,13 @@ int main() {
       {"clear only", [] {}},
       {"ocean surface", [&] { surfaceState(); ocean.SetConstants(dev, 0.5f, camera); ocean.Draw(dev); }},
       {"flat sea", [&] { surfaceState(); flat.Draw(dev, caustic); }},
+      {"water behind (dome)", [&] { dev->SetVertexShader(kMeshVertexFormat); water.Draw(dev); }},
+      {"water behind, flat sea", [&] {
+         dev->SetVertexShader(kMeshVertexFormat);
+         water.Draw(dev);
+         surfaceState();
+         flat.Draw(dev, caustic);
+       }},
       {"plankton (1200)", [&] { blendState(); plankton.Update(0.5f); underwater::FillPlankton(plankton, false); plankton.Draw(30.0f, 35.0f, dev); }},
       {"light rays (30)", [&] { blendState(); rays.Update(0.5f, eye[0], eye[1], eye[2]); rays.Draw(dev); }},
       {"shot fade", [&] { dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE); fade.Draw(dev); }},

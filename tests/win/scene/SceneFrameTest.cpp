@@ -17,6 +17,7 @@
 #include "gfx/TextureStore.h"
 #include "scene/SeaSceneApp.h"
 #include "scene/ViewMatrices.h"
+#include "scene/WaterGradient.h"
 #include "shell/OverlayText.h"
 
 namespace {
@@ -94,10 +95,10 @@ class SceneFrameTest : public testing::Test {
 // ---- What a frame draws with what ----
 
 // The parts of the picture, told apart by the buffer drawn from (the glare by its picture).
-enum class Part { Sea, Glare, Bottom, Model, Ray, Plankton, Overlay, Unknown };
+enum class Part { Water, Sea, Glare, Bottom, Model, Ray, Plankton, Overlay, Unknown };
 
 const char* PartName(Part p) {
-  static const char* const names[] = {"sea", "glare", "bottom", "model", "ray", "plankton", "overlay", "unknown"};
+  static const char* const names[] = {"water", "sea", "glare", "bottom", "model", "ray", "plankton", "overlay", "unknown"};
   return names[static_cast<int>(p)];
 }
 
@@ -174,6 +175,7 @@ class SceneDrawTest : public SceneFrameTest {
     const GeometryPool& pool = app_->pools->geometry;
     if (d.kind == DrawCall::kIndexedPrimitive) return Part::Model;
     if (d.state.stream == nullptr) return Part::Unknown;
+    if (d.state.stream == pool.VertexBuffer(app_->water.Buffer())) return Part::Water;
     if (d.state.stream == pool.VertexBuffer(app_->sea.flat.Buffer())) return Part::Sea;
     if (d.state.stream == pool.VertexBuffer(app_->seaBottom.vertexBuffer)) return Part::Bottom;
     if (d.state.stream == pool.VertexBuffer(app_->plankton.VertexBuffer())) return Part::Plankton;
@@ -215,14 +217,20 @@ class SceneDrawTest : public SceneFrameTest {
   std::vector<Frame> frames_;
 };
 
-// Linear table fog from the scene's fog start to 150, in the water's blue.
-void ExpectSceneFog(const DeviceState& s) {
+// Linear table fog from the scene's fog start to 150, into the water's colour behind what is
+// drawn.
+void ExpectSceneFog(const DeviceState& s, uint32_t colour) {
   EXPECT_EQ(s.Rs(D3DRS_FOGENABLE), DWORD(TRUE));
   EXPECT_EQ(s.Rs(D3DRS_FOGTABLEMODE), DWORD(D3DFOG_LINEAR));
   EXPECT_EQ(s.Rs(D3DRS_FOGVERTEXMODE), DWORD(D3DFOG_NONE));
   EXPECT_EQ(s.RsFloat(D3DRS_FOGSTART), kSceneFogStart);
   EXPECT_EQ(s.RsFloat(D3DRS_FOGEND), 150.0f);
-  EXPECT_EQ(s.Rs(D3DRS_FOGCOLOR), 0xFF0F88C8u);
+  EXPECT_EQ(s.Rs(D3DRS_FOGCOLOR), colour);
+}
+
+// The camera of a frame as the water's colours see it.
+water::ViewPose PoseOf(const CameraState& cam) {
+  return {cam.position, LookDirection(cam.yaw, cam.pitch)};
 }
 
 // Lit by the scene's one directional light through its material, with its ambient.
@@ -329,18 +337,41 @@ TEST_F(SceneDrawTest, EveryFrameIsOneClearedSceneAndEveryDrawHasTheSceneFixedSta
   }
 }
 
-TEST_F(SceneDrawTest, TheSeaThenTheSunGlareGoFirstWithoutDepthUnderEverythingElse) {
+TEST_F(SceneDrawTest, TheWaterTheSeaThenTheSunGlareGoFirstWithoutDepthUnderEverythingElse) {
   for (int f = 0; f < 2; ++f) {
     SCOPED_TRACE("frame " + std::to_string(f));
     const Frame& frame = frames_[f];
-    // Nothing writes or tests depth before the bottom and the models, which cover both.
-    ASSERT_EQ(frame.parts.front(), Part::Sea);
-    const auto firstOther = std::find_if(frame.parts.begin(), frame.parts.end(),
+    // Nothing writes or tests depth before the bottom and the models, which cover all three.
+    ASSERT_EQ(frame.parts.size() > 1 ? frame.parts[1] : Part::Unknown, Part::Sea);
+    const auto firstOther = std::find_if(frame.parts.begin() + 1, frame.parts.end(),
                                          [](Part p) { return p != Part::Sea && p != Part::Glare; });
     EXPECT_EQ(std::count(firstOther, frame.parts.end(), Part::Sea), 0);
     EXPECT_EQ(std::count(firstOther, frame.parts.end(), Part::Glare), 0);
 
-    // The flat sea overhead: unlit, in the scene's fog, the surface's caustic picture of the moment.
+    // The water behind everything, first: the dome around the camera in its vertex colours
+    // alone, unlit, unfogged, without depth; the picture's stage given back after it.
+    ASSERT_EQ(frame.parts.front(), Part::Water);
+    EXPECT_EQ(Of(f, Part::Water).size(), 1u);
+    const DrawCall& w = frame.draws.front();
+    EXPECT_EQ(w.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(w.start, 0u);
+    EXPECT_EQ(w.primitives, UINT(water::kDomeTriangles));
+    EXPECT_EQ(w.state.Rs(D3DRS_LIGHTING), DWORD(FALSE));
+    EXPECT_EQ(w.state.Rs(D3DRS_FOGENABLE), DWORD(FALSE));
+    EXPECT_EQ(w.state.Rs(D3DRS_ZENABLE), DWORD(FALSE));
+    EXPECT_EQ(w.state.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
+    EXPECT_EQ(w.state.Texture(0), "none");
+    EXPECT_EQ(w.state.Texture(1), "none");
+    EXPECT_EQ(w.state.Tss(0, D3DTSS_COLOROP), DWORD(D3DTOP_SELECTARG2));
+    EXPECT_EQ(w.state.Tss(0, D3DTSS_COLORARG2), DWORD(D3DTA_DIFFUSE));
+    // Its buffer was rewritten once, discarding the last frame's contents.
+    const std::string domeBuffer = testdevice::BufferName(w.state.stream);
+    EXPECT_EQ(std::count(frame.locks.begin(), frame.locks.end(),
+                         "Lock " + domeBuffer + " " + std::to_string(D3DLOCK_DISCARD)),
+              1);
+
+    // The flat sea overhead: unlit, fogged into the water where its square ends ahead, the
+    // surface's caustic picture of the moment.
     const std::vector<const DrawCall*> sea = Of(f, Part::Sea);
     ASSERT_EQ(sea.size(), 1u);
     const DrawCall& d = *sea[0];
@@ -349,7 +380,8 @@ TEST_F(SceneDrawTest, TheSeaThenTheSunGlareGoFirstWithoutDepthUnderEverythingEls
     EXPECT_EQ(d.primitives, UINT(FlatSea::kVertexCount / 3));
     EXPECT_EQ(d.state.stride, sizeof(MeshVertex));
     EXPECT_EQ(d.state.Rs(D3DRS_LIGHTING), DWORD(FALSE));
-    ExpectSceneFog(d.state);
+    const water::ViewPose pose = PoseOf(frame.camera);
+    ExpectSceneFog(d.state, water::ColourToward(pose.eye, water::SurfaceFogPoint(pose, FlatSea::kHalfSize)));
     EXPECT_EQ(d.state.Rs(D3DRS_ZENABLE), DWORD(FALSE));
     EXPECT_EQ(d.state.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
     EXPECT_EQ(d.state.Texture(0), frame.surfaceCaustic);
@@ -402,6 +434,8 @@ TEST_F(SceneDrawTest, TheSeaBottomIsLitFoggedAndZTestedWithTheGroundAndTheCausti
     EXPECT_GT(frame.bottomCells, 0);
     EXPECT_EQ(bottom.size(), size_t(frame.bottomCalls));
     EXPECT_LE(frame.bottomCalls, frame.bottomCells);
+    const water::ViewPose pose = PoseOf(frame.camera);
+    const uint32_t fog = water::ColourToward(pose.eye, water::BottomFogPoint(pose, app_->seaBottom.grid()));
     UINT triangles = 0;
     for (const DrawCall* d : bottom) {
       SCOPED_TRACE(Describe(*d));
@@ -411,7 +445,9 @@ TEST_F(SceneDrawTest, TheSeaBottomIsLitFoggedAndZTestedWithTheGroundAndTheCausti
       EXPECT_EQ(d->start % 6, 0u);  // from the first vertex of a cell
       EXPECT_EQ(d->state.stride, sizeof(MeshVertex));
       ExpectSceneLight(d->state);
-      ExpectSceneFog(d->state);  // also after the school's own fog of the frame before
+      // Into the water where the bottom ends ahead, also after the school's own fog of the
+      // frame before.
+      ExpectSceneFog(d->state, fog);
       EXPECT_EQ(d->state.Rs(D3DRS_ZENABLE), DWORD(D3DZB_TRUE));
       EXPECT_EQ(d->state.Rs(D3DRS_ZWRITEENABLE), DWORD(TRUE));
       EXPECT_EQ(d->state.Rs(D3DRS_ALPHABLENDENABLE), DWORD(FALSE));
@@ -469,7 +505,9 @@ TEST_F(SceneDrawTest, MapModelsAreLitTheSecondGroupUnderTheCausticAlphaMeshesTes
         EXPECT_NE(s.Rs(D3DRS_FOGCOLOR), 0xFF0F88C8u);
       } else {
         EXPECT_EQ(s.Texture(1), "none");
-        ExpectSceneFog(s);
+        // Into the water behind it, in the direction from the camera to it.
+        const MapInstance& rock = instances[instance];
+        ExpectSceneFog(s, water::ColourToward(frame.camera.position, rock.position));
       }
     }
     // The rock and the school are in view, each drawn with both boxes; the shark waits for its shot.
@@ -555,6 +593,57 @@ TEST_F(SceneDrawTest, RaysAndPlanktonAddLightOverTheSceneAndTheOverlayIsDrawnLas
       }
     }
   }
+}
+
+// Two rocks ahead of the camera, at the same distance, one above its height and one below: each
+// fogs into the water behind it, the one above into lighter water than the one below, and the
+// map gives the bottom's fog colour back after them.
+TEST_F(SceneFrameTest, EachModelFogsIntoTheWaterInItsDirectionLighterAboveDarkerBelow) {
+  scenecontent::Entries e = Content();
+  scenefiles::Instance above, below;
+  above.x = 100, above.y = 60, above.z = 90, above.height = 6;
+  below.x = 100, below.y = 5, below.z = 90, below.height = 4;
+  e["Data\\Map.emp"] = scenefiles::MapFile({{"Meshes\\rock.emd", "Meshes\\rock.esa"}}, {above, below});
+  app_->shots.random = [] { return 0; };
+  Load(e);
+  app_->FrameMove(device_, 60.0f);
+  device_->draws.clear();
+  app_->Render(device_);
+  const CameraState& cam = app_->shots.camera;
+  ASSERT_NEAR(cam.position.y, 30.0f, 1.0f);  // between the two
+  uint32_t colour[2] = {0, 0};
+  int drawn[2] = {0, 0};
+  const DrawCall* afterMap = nullptr;
+  bool seenModel = false;
+  for (const DrawCall& d : device_->draws) {
+    if (d.kind != DrawCall::kIndexedPrimitive) {
+      if (seenModel && !afterMap) afterMap = &d;
+      continue;
+    }
+    seenModel = true;
+    const D3DMATRIX w = d.state.Transform(D3DTS_WORLD);
+    // The 2-unit box scaled to the height of 6 or of 4.
+    const int which = std::sqrt(w._11 * w._11 + w._12 * w._12 + w._13 * w._13) > 2.5f ? 0 : 1;
+    drawn[which] += 1;
+    colour[which] = d.state.Rs(D3DRS_FOGCOLOR);
+    EXPECT_EQ(d.state.Rs(D3DRS_FOGENABLE), DWORD(TRUE));
+  }
+  ASSERT_EQ(drawn[0], 1);
+  ASSERT_EQ(drawn[1], 1);
+  EXPECT_EQ(colour[0], water::ColourToward(cam.position, {100, 60, 90}));
+  EXPECT_EQ(colour[1], water::ColourToward(cam.position, {100, 5, 90}));
+  for (int shift : {16, 8, 0}) {
+    EXPECT_GT((colour[0] >> shift) & 0xFF, (colour[1] >> shift) & 0xFF) << "channel at " << shift;
+  }
+  // Blue over green over red in both: deep water, not grey.
+  for (uint32_t c : colour) {
+    EXPECT_GT(c & 0xFF, (c >> 8) & 0xFF);
+    EXPECT_GT((c >> 8) & 0xFF, (c >> 16) & 0xFF);
+  }
+  ASSERT_NE(afterMap, nullptr);
+  const water::ViewPose pose = PoseOf(cam);
+  EXPECT_EQ(afterMap->state.Rs(D3DRS_FOGCOLOR),
+            water::ColourToward(pose.eye, water::BottomFogPoint(pose, app_->seaBottom.grid())));
 }
 
 // ---- The frame update ----

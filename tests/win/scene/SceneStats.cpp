@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
 
   // Where a frame's time goes: the fly again from the start of the next shot, each part of the
   // frame timed on its own (the states the scene pass sets between them are left out).
-  double tMove = 0, tGlare = 0, tBottom = 0, tMap = 0, tPresent = 0;
+  double tMove = 0, tWater = 0, tGlare = 0, tBottom = 0, tMap = 0, tPresent = 0;
   for (int f = 0; f < frames; ++f) {
     double a = Now();
     app->FrameMove(&device, 1000.0f / 30.0f);
@@ -175,6 +175,10 @@ int main(int argc, char** argv) {
     device.BeginScene();
     device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8, 1.0f, 0);
     a = Now();
+    app->water.Draw(&device);
+    b = Now();
+    tWater += b - a;
+    a = b;
     app->glare.Draw(&device, app->shots.camera.yaw, app->shots.camera.pitch);
     b = Now();
     tGlare += b - a;
@@ -190,9 +194,9 @@ int main(int argc, char** argv) {
     device.Present(nullptr, nullptr, nullptr, nullptr);
     tPresent += Now() - b;
   }
-  std::printf("scene_stats parts (ms per frame over the same fly): frame update %.2f, sun glare %.2f, "
-              "sea bottom %.2f, scene map %.2f, end and present %.2f\n",
-              tMove / frames * 1e3, tGlare / frames * 1e3, tBottom / frames * 1e3,
+  std::printf("scene_stats parts (ms per frame over the same fly): frame update %.2f, water behind %.2f, "
+              "sun glare %.2f, sea bottom %.2f, scene map %.2f, end and present %.2f\n",
+              tMove / frames * 1e3, tWater / frames * 1e3, tGlare / frames * 1e3, tBottom / frames * 1e3,
               tMap / frames * 1e3, tPresent / frames * 1e3);
   app->DeleteSceneObjects();
   app->pools->ReleaseAll();
