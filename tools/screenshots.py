@@ -48,16 +48,22 @@ def along() -> int:
             for ppm in out.glob("*.ppm"):
                 ppm.unlink()
             subprocess.run(cmd, env=env, check=True, timeout=3600)
+        # Each picture, and a small copy of it for the contact sheet (the sheet is made from the
+        # small ones: all of them at full size do not fit ImageMagick's pixel cache).
+        thumbs = out / "small"
+        thumbs.mkdir()
         pictures = []
         for ppm in sorted(out.glob("*-on.ppm")):
             png = ppm.with_name(ppm.name.replace("-on.ppm", ".png").replace("detail-", "along-"))
             convert(str(ppm), str(png))
-            pictures.append(str(png))
+            convert(str(png), "-resize", "256x", str(thumbs / png.name))
+            pictures.append(str(thumbs / png.name))
         for ppm in out.glob("*.ppm"):
             ppm.unlink()
         sheet = root / f"along-{w}x{hgt}.png"
-        subprocess.run(["/usr/bin/montage", *pictures, "-tile", "10x", "-geometry", "256x+2+2",
+        subprocess.run(["/usr/bin/montage", *pictures, "-tile", "10x", "-geometry", "+2+2",
                         str(sheet)], check=True, timeout=600)
+        shutil.rmtree(thumbs)
         print(f"screenshots: {len(pictures)} pictures in {out}, contact sheet {sheet}")
     return 0
 
