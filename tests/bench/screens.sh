@@ -100,13 +100,18 @@ with h.Session(screen=(2560, 1440)) as s:
 # Two monitors: Wine on two X screens joined by Xinerama (1024x768, and 800x600 over its top
 # left corner: two screens of one size are one mirrored monitor to Wine), with every monitor
 # (a device each) and with the main monitor only, the shipped defaults and every effect at
-# detail 3. Each device's median rate from Wine's per-swap-chain reports, and the run's memory.
+# detail 3, Wine's command-stream thread off. Each device's median rate from Wine's per-swap-chain
+# reports, and the run's memory.
 with h.Session(heads=((1024, 768), (800, 600))) as s:
     for label, extra in (("shipped defaults", {}), ("every effect at detail 3", {"GrLevel": 3, "SFRender": 2, "UEFF": 2})):
         parts = []
         for monitors in (1, 2):
             s.reg_settings(dict(extra, FrameLimit=0, AllMonitors=2 if monitors == 2 else 1))
-            run = s.start_saver("/s", desktop=h.ROOT_DESKTOP, env={"WINEDEBUG": "fps"})
+            # Wine's command-stream thread off: with it, two devices of one process now and
+            # then stop presenting for good inside Wine's Direct3D (its main thread spinning,
+            # both stream threads asleep); the figures are of the saver, not of that.
+            run = s.start_saver("/s", desktop=h.ROOT_DESKTOP,
+                                env={"WINEDEBUG": "fps", "WINE_D3D_CONFIG": "csmt=0"})
             h.wait_until(lambda: sum(1 for r in run.swapchain_fps().values() if any(x > 0 for x in r)) >= monitors, 60, 0.2)
             first = {k: len(v) for k, v in run.swapchain_fps().items()}
             time.sleep(seconds + 1)
