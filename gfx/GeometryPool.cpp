@@ -56,6 +56,16 @@ int GeometryPool::CreateVertexBuffer(DWORD formatCode, UINT vertexCount) {
   return CreateVertexBufferWithUsage(formatCode, vertexCount, D3DUSAGE_WRITEONLY);
 }
 
+int GeometryPool::CreateDynamicScreenQuad(float z, float rhw) {
+  const int handle = CreateDynamicVertexBuffer(kScreenVertexFormat, 4);
+  if (handle < 0) return handle;
+  VertexEntry& e = vertices_[static_cast<size_t>(handle)];
+  e.screenQuad = true;
+  e.quadZ = z;
+  e.quadRhw = rhw;
+  return handle;
+}
+
 int GeometryPool::CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount) {
   return CreateVertexBufferWithUsage(formatCode, vertexCount,
                                      D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
@@ -146,10 +156,12 @@ void GeometryPool::WriteScreenQuad(int handle, float x, float y, float w, float 
   if (vertices_[handle].stride != sizeof(ScreenVertex) || vertices_[handle].bytes < 4 * sizeof(ScreenVertex)) {
     return;
   }
-  void* data = LockVertices(handle);
+  const VertexEntry& e = vertices_[static_cast<size_t>(handle)];
+  // A dynamic quad gets a fresh buffer and every field; a static one is written in place (it is
+  // write-only: none is read, so z and rhw keep what the owner wrote when it created it).
+  void* data = LockVertices(handle, e.screenQuad ? D3DLOCK_DISCARD : 0);
   if (data == nullptr) return;
-  // The buffer is write-only: the fields are written in place and none is read, so z and rhw
-  // keep what the owner wrote when it created the buffer.
+  if (e.screenQuad) InitScreenQuad(static_cast<ScreenVertex*>(data), e.quadZ, e.quadRhw);
   ScreenRect rect;
   rect.X = viewport_.X;
   rect.Y = viewport_.Y;

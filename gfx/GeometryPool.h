@@ -41,6 +41,10 @@ class GeometryPool {
   // A buffer rewritten by the CPU while in use (D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, default
   // pool), to be locked with D3DLOCK_DISCARD or D3DLOCK_NOOVERWRITE.
   int CreateDynamicVertexBuffer(DWORD formatCode, UINT vertexCount);
+  // A quad of four screen vertices at depth z and 1/w rhw that WriteScreenQuad rewrites with
+  // D3DLOCK_DISCARD (a dynamic buffer), so that a quad drawn many times a frame (a glyph at a
+  // time, a fade's two passes) never waits for the draws before it to finish.
+  int CreateDynamicScreenQuad(float z, float rhw);
   int CreateIndexBuffer(UINT indexCount);
   void* LockVertices(int handle);
   void* LockVertices(int handle, DWORD lockFlags);
@@ -50,6 +54,9 @@ class GeometryPool {
   void UnlockIndices(int handle);
   void BindIndices(int handle);
   void BindVertices(UINT stream, int handle);
+  // A quad over the part (x, y, w, h) of the viewport, as fractions of it. A dynamic screen quad
+  // is written whole with D3DLOCK_DISCARD; any other buffer of screen vertices in place, its z
+  // and rhw kept as its owner wrote them.
   void WriteScreenQuad(int handle, float x, float y, float w, float h, D3DCOLOR colour, float u0,
                        float v0, float u1, float v1);
 
@@ -67,6 +74,8 @@ class GeometryPool {
     UINT bytes = 0;
     DWORD usage = 0;
     IDirect3DVertexBuffer8* buffer = nullptr;
+    bool screenQuad = false;  // made by CreateDynamicScreenQuad, with its depth and rhw
+    float quadZ = 0.0f, quadRhw = 1.0f;
   };
   struct IndexEntry {
     UINT bytes = 0;

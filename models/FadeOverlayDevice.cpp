@@ -32,10 +32,8 @@ void FadeOverlay::MakeTarget(uint32_t screenWidth, uint32_t screenHeight) {
   }
   valid_ = 1;
   GeometryPool& pool = pools_->geometry;
-  if (vertexBuffer_ < 0) vertexBuffer_ = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
-  ScreenVertex quad[4];
-  InitScreenQuad(quad, 0.99f, 0.5f);
-  pool.FillVertices(vertexBuffer_, quad, sizeof quad);
+  // Rewritten twice a frame while the fade runs: a dynamic quad.
+  if (vertexBuffer_ < 0) vertexBuffer_ = pool.CreateDynamicScreenQuad(0.99f, 0.5f);
 }
 
 void FadeOverlay::Draw(IDirect3DDevice8* device) {

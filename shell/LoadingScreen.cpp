@@ -42,10 +42,8 @@ HRESULT ShowLoadingScreen(DevicePools* pools, HMODULE module, int32_t& overlayQu
   if (module == nullptr) module = GetModuleHandleA(nullptr);
   GeometryPool& pool = pools->geometry;
 
-  overlayQuad = pool.CreateVertexBuffer(kScreenVertexFormat, 4);
-  ScreenVertex initial[4];
-  InitScreenQuad(initial, 0.99f, 1.0f);
-  pool.FillVertices(overlayQuad, initial, sizeof(initial));
+  // Rewritten for every glyph of the overlay: a dynamic quad.
+  overlayQuad = pool.CreateDynamicScreenQuad(0.99f, 1.0f);
 
   IDirect3DTexture8* background = PictureTexture(device, module, IDR_LOADING_BACKGROUND);
   IDirect3DTexture8* logo = PictureTexture(device, module, IDR_LOADING_LOGO);
