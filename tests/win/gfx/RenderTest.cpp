@@ -139,6 +139,31 @@ TEST(Render, ScreenQuadFollowsAShiftedViewport) {
   bmp->Release();
 }
 
+// A dynamic screen quad rewritten between draws of one frame (as the overlay does a glyph at a
+// time) draws each picture where it was written, none where a later write moved it to.
+TEST(Render, DynamicScreenQuadDrawsEachPlaceItWasWrittenTo) {
+  Scene s;
+  ASSERT_NE(s.dev, nullptr);
+  s.quad = testdevice::Shared().pools().geometry.CreateDynamicScreenQuad(0.5f, 1.0f);
+  ASSERT_GE(s.quad, 0);
+  IDirect3DTexture8* bmp = s.Texture("quad_24.bmp");
+  s.dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+  ASSERT_EQ(s.dev->BeginScene(), D3D_OK);
+  for (int i = 0; i < 3; ++i) s.Draw(bmp, 0.25f * float(i), 0.5f, 0.25f, 0.25f, false);
+  s.dev->EndScene();
+  const std::vector<uint32_t> px = s.td.ReadBackBuffer();
+  ASSERT_EQ(px.size(), 256u * 256u);
+  auto at = [&](int x, int y) { return px[static_cast<size_t>(y) * 256 + x]; };
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_LE(ColourDistance(at(64 * i + 4, 132), 0xFFFF0000u), 4);  // top left of the picture: red
+    EXPECT_LE(ColourDistance(at(64 * i + 60, 188), 0xFFFFFFFFu), 4);  // bottom right: white
+  }
+  EXPECT_EQ(ColourDistance(at(200, 160), kBackground), 0);  // the fourth place: nothing drawn
+  EXPECT_EQ(ColourDistance(at(32, 100), kBackground), 0);
+  bmp->Release();
+}
+
 TEST(GeometryPoolDevice, HandlesAndBuffers) {
   testdevice::TestDevice& td = testdevice::Shared();
   ASSERT_NE(td.device(), nullptr);
