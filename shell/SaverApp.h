@@ -278,6 +278,10 @@ class SaverApp {
   // takes them, else D16 and none; when that device cannot be made, the safe mode (640 x 480
   // R5G6B5, D16, no antialiasing, software vertex processing). Null when neither can be made.
   IDirect3DDevice8* CreateFullScreenDevice(UINT adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& params);
+  // The presentation parameters beyond the caller's size, format and window: one back buffer,
+  // discard, an automatic depth surface (the run's format where the adapter matches it, else
+  // D16) and, full screen, the run's antialiasing where the adapter takes it.
+  void PrepareParameters(UINT adapter, bool windowed, D3DPRESENT_PARAMETERS& params);
   // A windowed device on `adapter` presenting into params.hDeviceWindow at params' size and
   // format (a further monitor where no full-screen device can be had); null when none.
   IDirect3DDevice8* CreateWindowedDevice(UINT adapter, HWND focusWindow, D3DPRESENT_PARAMETERS& params);

@@ -44,25 +44,30 @@ DWORD SaverApp::VertexProcessingOf(UINT adapter) {
              : D3DCREATE_SOFTWARE_VERTEXPROCESSING;
 }
 
-IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindow,
-                                                   D3DPRESENT_PARAMETERS& params) {
+void SaverApp::PrepareParameters(UINT adapter, bool windowed, D3DPRESENT_PARAMETERS& params) {
   IDirect3D8* d3d = catalog.d3d;
   DeviceInfo& dev = catalog.current();
-  params.Windowed = FALSE;
+  params.Windowed = windowed ? TRUE : FALSE;
   params.BackBufferCount = 1;
   params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  params.FullScreen_RefreshRateInHz = D3DPRESENT_RATE_DEFAULT;
-  params.MultiSampleType = static_cast<D3DMULTISAMPLE_TYPE>(dev.currentMultiSample);
+  params.FullScreen_RefreshRateInHz = windowed ? 0 : D3DPRESENT_RATE_DEFAULT;
+  params.MultiSampleType =
+      windowed ? D3DMULTISAMPLE_NONE : static_cast<D3DMULTISAMPLE_TYPE>(dev.currentMultiSample);
   params.EnableAutoDepthStencil = TRUE;
   params.AutoDepthStencilFormat = dev.depthFormat;
-
   const D3DFORMAT format = params.BackBufferFormat;
   if (FAILED(d3d->CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, format, format,
                                          params.AutoDepthStencilFormat)))
     params.AutoDepthStencilFormat = D3DFMT_D16;
-  if (FAILED(d3d->CheckDeviceMultiSampleType(adapter, D3DDEVTYPE_HAL, format, FALSE,
+  if (FAILED(d3d->CheckDeviceMultiSampleType(adapter, D3DDEVTYPE_HAL, format, params.Windowed,
                                              params.MultiSampleType)))
     params.MultiSampleType = D3DMULTISAMPLE_NONE;
+}
+
+IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindow,
+                                                   D3DPRESENT_PARAMETERS& params) {
+  IDirect3D8* d3d = catalog.d3d;
+  PrepareParameters(adapter, false, params);
 
   const DWORD behaviour = VertexProcessingOf(adapter);
 
@@ -86,18 +91,7 @@ IDirect3DDevice8* SaverApp::CreateFullScreenDevice(UINT adapter, HWND focusWindo
 IDirect3DDevice8* SaverApp::CreateWindowedDevice(UINT adapter, HWND focusWindow,
                                                  D3DPRESENT_PARAMETERS& params) {
   IDirect3D8* d3d = catalog.d3d;
-  DeviceInfo& dev = catalog.current();
-  params.Windowed = TRUE;
-  params.BackBufferCount = 1;
-  params.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  params.FullScreen_RefreshRateInHz = 0;
-  params.MultiSampleType = D3DMULTISAMPLE_NONE;
-  params.EnableAutoDepthStencil = TRUE;
-  params.AutoDepthStencilFormat = dev.depthFormat;
-  const D3DFORMAT format = params.BackBufferFormat;
-  if (FAILED(d3d->CheckDepthStencilMatch(adapter, D3DDEVTYPE_HAL, format, format,
-                                         params.AutoDepthStencilFormat)))
-    params.AutoDepthStencilFormat = D3DFMT_D16;
+  PrepareParameters(adapter, true, params);
   IDirect3DDevice8* made = nullptr;
   const HRESULT hr = d3d->CreateDevice(adapter, D3DDEVTYPE_HAL, focusWindow,
                                        VertexProcessingOf(adapter), &params, &made);
