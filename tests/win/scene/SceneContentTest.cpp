@@ -65,6 +65,20 @@ std::unique_ptr<SeaSceneApp> SceneOn(IDirect3DDevice8* device, const SceneSettin
   return app;
 }
 
+// The scene's objects and pictures made on `device` from `archive` (which must outlive the
+// scene), with the shared test device's presentation parameters and formats, as a run makes them.
+void MakeScene(SeaSceneApp& app, IDirect3DDevice8* device, const std::vector<uint8_t>& archive) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  app.sceneArchive = {archive.data(), archive.size()};
+  app.presentParams = td.presentParameters();
+  using Format = decltype(app.catalog.selection.format);
+  app.catalog.selection.format = static_cast<Format>(td.format());
+  app.catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+  app.InitDeviceState(device);
+  ASSERT_EQ(app.CreateSceneObjects(device), 0);
+  ASSERT_EQ(app.LoadSceneTextures(device), 0);
+}
+
 // Runs the scene of an archive for a few frames on the shared device.
 SceneRun RunScene(const std::vector<uint8_t>& archive, bool useArchive = true) {
   testdevice::TestDevice& td = testdevice::Shared();
@@ -360,18 +374,9 @@ TEST(SceneContent, RenderTargetsFollowTheBackBufferOnEveryKindOfDevice) {
   const ULONG before = References(td.device());
   PowerOfTwoDevice device(td.device());
 
-  const std::vector<uint8_t> picture = Fixture("quad.jpg");
-  const std::vector<uint8_t> archive = scenecontent::Pack(scenecontent::Scene(
-      {{"Texture\\ground03.jpg", picture}, {"Texture\\Sun.jpg", picture}, {"Texture\\rock.jpg", picture}}));
+  const std::vector<uint8_t> archive = scenecontent::Pack(Content());
   auto app = SceneOn(&device, SceneSettings{1, 3, 1});
-  app->sceneArchive = {archive.data(), archive.size()};
-  app->presentParams = td.presentParameters();
-  using Format = decltype(app->catalog.selection.format);
-  app->catalog.selection.format = static_cast<Format>(td.format());
-  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
-  app->InitDeviceState(&device);
-  ASSERT_EQ(app->CreateSceneObjects(&device), 0);
-  ASSERT_EQ(app->LoadSceneTextures(&device), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene(*app, &device, archive));
   ASSERT_TRUE(app->distortion.Enabled());
   ASSERT_TRUE(app->fade.Valid());
   EXPECT_EQ(app->distortion.Plan().usedWidth, td.width());
@@ -495,18 +500,9 @@ TEST(SceneContent, ALostDeviceWaitsIsResetAndThreeFailedResetsEndTheRun) {
   td.device()->AddRef();
   LosingDevice device(td.device());
 
-  const std::vector<uint8_t> picture = Fixture("quad.jpg");
-  const std::vector<uint8_t> archive = scenecontent::Pack(scenecontent::Scene(
-      {{"Texture\\ground03.jpg", picture}, {"Texture\\Sun.jpg", picture}, {"Texture\\rock.jpg", picture}}));
+  const std::vector<uint8_t> archive = scenecontent::Pack(Content());
   auto app = SceneOn(&device, SceneSettings{1, 3, 1});
-  app->sceneArchive = {archive.data(), archive.size()};
-  app->presentParams = td.presentParameters();
-  using Format = decltype(app->catalog.selection.format);
-  app->catalog.selection.format = static_cast<Format>(td.format());
-  app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
-  app->InitDeviceState(&device);
-  ASSERT_EQ(app->CreateSceneObjects(&device), 0);
-  ASSERT_EQ(app->LoadSceneTextures(&device), 0);
+  ASSERT_NO_FATAL_FAILURE(MakeScene(*app, &device, archive));
   EXPECT_EQ(app->FrameStep(), S_OK);
   EXPECT_EQ(device.presents, 1);
 
