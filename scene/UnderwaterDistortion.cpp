@@ -5,12 +5,14 @@
 UnderwaterDistortion::GridShape UnderwaterDistortion::ShapeFor(float aspect) {
   if (!(aspect > 0.0f && aspect < 1000.0f)) aspect = 1.0f;
   GridShape shape;
-  shape.columns = kGridPoints;
+  shape.columns = kGridColumns;
   shape.width = kGridSize;
   shape.height = kGridSize * aspect;
-  // The rows' spacing at most the columns' (a thousandth spare, so that 1 gives 41 rows).
+  // The rows at most 20 / 40 units apart (a thousandth spare, so that 1 gives 41 rows).
   shape.rows = 1 + static_cast<int>(std::ceil(static_cast<float>(kGridPoints - 1) * aspect - 1e-3f));
   if (shape.rows < 2) shape.rows = 2;
+  const int maxRows = 65536 / kGridColumns;
+  if (shape.rows > maxRows) shape.rows = maxRows;
   return shape;
 }
 
@@ -50,24 +52,31 @@ void UnderwaterDistortion::Update(float dt) {
     }
 }
 
-int UnderwaterDistortion::WriteTriangles(MeshVertex* out) const {
-  int triangles = 0;
+int UnderwaterDistortion::WriteVertices(MeshVertex* out) const {
   // Rows run from the screen's left to its right, columns from its bottom to its top.
   const float du = (u1_ - u0_) / static_cast<float>(rows_ - 1), dv = (v1_ - v0_) / static_cast<float>(columns_ - 1);
-  auto put = [&](MeshVertex& v, int r, int c) {
-    const float* p = Point(r, c);
-    v = MeshVertex{p[0], p[1], p[2], 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, u0_ + r * du, v1_ - c * dv};
-  };
   MeshVertex* v = out;
+  for (int r = 0; r < rows_; ++r)
+    for (int c = 0; c < columns_; ++c) {
+      const float* p = Point(r, c);
+      *v++ = MeshVertex{p[0], p[1], p[2], 0.0f, 0.0f, 0.0f, 0xFFFFFFFFu, u0_ + r * du, v1_ - c * dv};
+    }
+  return rows_ * columns_;
+}
+
+int UnderwaterDistortion::WriteIndices(uint16_t* out) const {
+  int triangles = 0;
+  auto at = [this](int r, int c) { return static_cast<uint16_t>(r * columns_ + c); };
+  uint16_t* i = out;
   for (int r = 0; r + 1 < rows_; ++r)
     for (int c = 0; c + 1 < columns_; ++c) {
-      put(v[0], r + 1, c);
-      put(v[1], r, c);
-      put(v[2], r + 1, c + 1);
-      put(v[3], r, c);
-      put(v[4], r, c + 1);
-      put(v[5], r + 1, c + 1);
-      v += 6;
+      i[0] = at(r + 1, c);
+      i[1] = at(r, c);
+      i[2] = at(r + 1, c + 1);
+      i[3] = at(r, c);
+      i[4] = at(r, c + 1);
+      i[5] = at(r + 1, c + 1);
+      i += 6;
       triangles += 2;
     }
   return triangles;

@@ -16,20 +16,25 @@ struct IDirect3DSurface8;
 
 class UnderwaterDistortion {
  public:
-  // The scene's grid: 41 points over 20 units from the screen's bottom to its top, seen from
-  // 13.8 units above (the 66 degrees of the view show 17.9 units of it).
-  static constexpr int kGridPoints = 41;
+  // The scene's grid: 20 units from the screen's bottom to its top, seen from 13.8 units above
+  // (the 66 degrees of the view show 17.9 units of it). Its rows lie 20 / 40 units apart, each
+  // a quarter wave on from the one before; along a row the wave is 17.95 units long, and 21
+  // points one unit apart follow it to within 0.006 units of its height (less than a third of
+  // a pixel's shift at the screen's edges) with half the triangles of points as close as the
+  // rows.
+  static constexpr int kGridPoints = 41;  // rows over the grid's 20 units at an aspect of 1
+  static constexpr int kGridColumns = 21;
   static constexpr float kGridSize = 20.0f;
   static constexpr float kEyeHeight = 13.8f;
   static constexpr float kPhaseSpeed = 0.3f;  // per scene unit
   static constexpr float kAmplitude = 0.4f;
   static constexpr float kWaveNumber = 0.35f;
 
-  // The grid for a screen `aspect` times as wide as high: kGridPoints columns over kGridSize
+  // The grid for a screen `aspect` times as wide as high: kGridColumns columns over kGridSize
   // units along x (the screen's upward direction) and, across the screen (z), rows about
   // kGridSize / (kGridPoints - 1) apart over kGridSize x aspect units, so that the grid reaches
   // as far past the screen's sides as past its top and bottom. An aspect that is not positive
-  // and finite counts as 1.
+  // and finite counts as 1; the rows stop where the points would outgrow 16-bit indices.
   struct GridShape {
     int columns, rows;
     float width, height;  // along x, along z
@@ -55,8 +60,12 @@ class UnderwaterDistortion {
   void RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight);
   // Advances the phase (when enabled) and recomputes the heights of the points.
   void Update(float dt);
-  // Writes the grid's triangles (6 vertices per cell) from out[0]; returns the triangle count.
-  int WriteTriangles(MeshVertex* out) const;
+  // Writes one vertex per point from out[0], row by row (point (r, c) is vertex r x columns +
+  // c); returns the vertex count.
+  int WriteVertices(MeshVertex* out) const;
+  // Writes the grid's triangles as indices into those vertices (6 per cell) from out[0];
+  // returns the triangle count.
+  int WriteIndices(uint16_t* out) const;
   // Puts the colour texture on the screen through the grid (when enabled), with clamped
   // addressing on stage 0 (set back to wrapping afterwards).
   void Draw(IDirect3DDevice8* device);
@@ -87,6 +96,8 @@ class UnderwaterDistortion {
   float u0_ = 0.0f, v0_ = 0.0f, u1_ = 1.0f, v1_ = 1.0f;
   int vertexBuffer_ = -1;
   int vertexCapacity_ = 0;
+  int indexBuffer_ = -1;
+  int indexCapacity_ = 0;
   IDirect3DTexture8* texture_ = nullptr;
   IDirect3DSurface8* depth_ = nullptr;
   gfx::TargetPlan plan_;

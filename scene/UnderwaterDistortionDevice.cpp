@@ -24,15 +24,25 @@ void UnderwaterDistortion::RestoreDeviceObjects(uint32_t screenWidth, uint32_t s
   InitGrid(shape.columns, shape.rows, shape.width, shape.height);
   if (!MakeTarget(screenWidth, screenHeight)) return;
   SetTextureWindow(plan_.u0, plan_.v0, plan_.u1, plan_.v1);
-  const int vertices = 6 * (columns_ - 1) * (rows_ - 1);
+  // The points are rewritten every frame; the cells that join them never change.
+  GeometryPool& pool = pools_->geometry;
+  const int vertices = columns_ * rows_;
   if (vertexBuffer_ < 0 || vertices > vertexCapacity_) {
-    vertexBuffer_ = pools_->geometry.CreateDynamicVertexBuffer(kMeshVertexFormat, static_cast<UINT>(vertices));
+    vertexBuffer_ = pool.CreateDynamicVertexBuffer(kMeshVertexFormat, static_cast<UINT>(vertices));
     vertexCapacity_ = vertexBuffer_ >= 0 ? vertices : 0;
   }
-  if (vertexBuffer_ < 0) {
+  const int indices = 6 * (columns_ - 1) * (rows_ - 1);
+  if (indexBuffer_ < 0 || indices > indexCapacity_) {
+    indexBuffer_ = pool.CreateIndexBuffer(static_cast<UINT>(indices));
+    indexCapacity_ = indexBuffer_ >= 0 ? indices : 0;
+  }
+  uint16_t* cells = indexBuffer_ >= 0 ? pool.LockIndices(indexBuffer_) : nullptr;
+  if (vertexBuffer_ < 0 || cells == nullptr) {
     Release();
     return;
   }
+  triangleCount_ = WriteIndices(cells);
+  pool.UnlockIndices(indexBuffer_);
   enabled_ = true;
 }
 
@@ -58,17 +68,19 @@ void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
   gfx::Matrix4 view;
   LookAtViewMatrix(&view, eye, {eye.x + look.x, eye.y + look.y, eye.z + look.z}, {0.0f, 1.0f, 0.0f});
   device->SetTransform(D3DTS_VIEW, reinterpret_cast<const D3DMATRIX*>(&view));
-  triangleCount_ = 0;
+  int vertexCount = 0;
   if (void* data = pool.LockVertices(vertexBuffer_, D3DLOCK_DISCARD)) {
-    triangleCount_ = WriteTriangles(static_cast<MeshVertex*>(data));
+    vertexCount = WriteVertices(static_cast<MeshVertex*>(data));
     pool.UnlockVertices(vertexBuffer_);
   }
-  if (triangleCount_ > 0) {
+  if (vertexCount > 0 && triangleCount_ > 0) {
     // The frame's edge texels are the screen's edges: nothing wraps round from the other side.
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
     device->SetTexture(0, texture_);
-    device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(triangleCount_));
+    pool.BindIndices(indexBuffer_);
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, static_cast<UINT>(vertexCount), 0,
+                                 static_cast<UINT>(triangleCount_));
     device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
     device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
   }

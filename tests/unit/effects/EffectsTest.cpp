@@ -3,6 +3,7 @@
 // flat sea.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -188,36 +189,53 @@ TEST(UnderwaterDistortion, GridCornersTextureAndWaving) {
   EXPECT_FLOAT_EQ(10.0f, d.Point(0, 0)[2]);
   EXPECT_FLOAT_EQ(10.0f, d.Point(40, 40)[0]);
   EXPECT_FLOAT_EQ(-10.0f, d.Point(40, 40)[2]);
-  std::vector<MeshVertex> out(9600);
-  ASSERT_EQ(3200, d.WriteTriangles(out.data()));
-  // Cell (0, 0): point (1, 0), point (0, 0), ...; the last vertex is point (40, 40).
-  EXPECT_FLOAT_EQ(0.0f, out[1].u);
-  EXPECT_FLOAT_EQ(1.0f, out[1].v);
-  EXPECT_FLOAT_EQ(1.0f, out[9599].u);
-  EXPECT_FLOAT_EQ(0.0f, out[9599].v);
-  EXPECT_FLOAT_EQ(10.0f, out[9599].x);
+  std::vector<MeshVertex> vertices(41 * 41);
+  std::vector<uint16_t> indices(6 * 40 * 40);
+  ASSERT_EQ(41 * 41, d.WriteVertices(vertices.data()));
+  ASSERT_EQ(3200, d.WriteIndices(indices.data()));
+  // Cell (0, 0): point (1, 0), point (0, 0), point (1, 1), point (0, 0), point (0, 1), point
+  // (1, 1); the last cell's last corner is point (40, 40), the last vertex.
+  const uint16_t first[6] = {41, 0, 42, 0, 1, 42};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(first[i], indices[size_t(i)]) << i;
+  EXPECT_EQ(41 * 41 - 1, indices.back());
+  EXPECT_FLOAT_EQ(0.0f, vertices[0].u);
+  EXPECT_FLOAT_EQ(1.0f, vertices[0].v);
+  EXPECT_FLOAT_EQ(1.0f, vertices.back().u);
+  EXPECT_FLOAT_EQ(0.0f, vertices.back().v);
+  EXPECT_FLOAT_EQ(10.0f, vertices.back().x);
+  // Every triangle is half a cell and all turn the same way round.
+  for (size_t t = 0; t < indices.size(); t += 3) {
+    const MeshVertex &a = vertices[indices[t]], &b = vertices[indices[t + 1]], &c = vertices[indices[t + 2]];
+    const float cross = (b.x - a.x) * (c.z - a.z) - (b.z - a.z) * (c.x - a.x);
+    EXPECT_NEAR(-0.25f, cross, 1e-4f) << t / 3;  // twice a half cell, wound alike
+  }
   d.Update(10.0f);  // disabled: the phase stays, the heights follow the rows' shift
   EXPECT_FLOAT_EQ(0.0f, d.Phase());
   EXPECT_NEAR(0.4f * std::sin(0.35f * (-10.0f + 2 * 3.14159265f / 4)), d.Point(2, 0)[1], 1e-5);
+  d.WriteVertices(vertices.data());
+  EXPECT_FLOAT_EQ(d.Point(2, 0)[1], vertices[2 * 41].y);
 }
 
 // The grid of a wide screen reaches as far past its sides as past its top and bottom: the same
-// 20 units from bottom to top, 20 x aspect across, in rows no further apart than the columns.
-// Its texture coordinates run over the part of the target in use, rows left to right, columns
-// bottom to top.
+// 20 units from bottom to top, 20 x aspect across, in rows 0.5 units apart at most (each row a
+// quarter wave on from the last) and 21 columns one unit apart. Its texture coordinates run
+// over the part of the target in use, rows left to right, columns bottom to top.
 TEST(UnderwaterDistortion, GridFollowsTheAspectAndTheTextureWindow) {
   struct Case {
     float aspect;
     int rows;
-  } cases[] = {{1.0f, 41}, {4.0f / 3.0f, 55}, {16.0f / 9.0f, 73}, {5.0f / 4.0f, 51}, {0.0f, 41}, {-2.0f, 41}};
+  } cases[] = {{1.0f, 41}, {4.0f / 3.0f, 55}, {16.0f / 9.0f, 73}, {5.0f / 4.0f, 51}, {0.0f, 41}, {-2.0f, 41},
+               {999.0f, 65536 / 21}};
   for (const Case& c : cases) {
     const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(c.aspect);
     const float aspect = c.aspect > 0 ? c.aspect : 1.0f;
-    EXPECT_EQ(41, g.columns) << c.aspect;
+    EXPECT_EQ(21, g.columns) << c.aspect;
     EXPECT_EQ(c.rows, g.rows) << c.aspect;
+    EXPECT_LE(g.columns * g.rows, 65536) << c.aspect;  // 16-bit indices reach every point
     EXPECT_FLOAT_EQ(20.0f, g.width) << c.aspect;
     EXPECT_FLOAT_EQ(20.0f * aspect, g.height) << c.aspect;
-    EXPECT_LE(g.height / (g.rows - 1), g.width / (g.columns - 1) + 1e-6f) << c.aspect;
+    if (c.aspect > 100.0f) continue;
+    EXPECT_LE(g.height / (g.rows - 1), 0.5f + 1e-6f) << c.aspect;
     // The 66-degree view from 13.8 units up shows 17.92 units from bottom to top and that times
     // the aspect across: the grid covers both with the same margin.
     const float seen = 2 * UnderwaterDistortion::kEyeHeight * std::tan(0.57595865f);
@@ -232,24 +250,46 @@ TEST(UnderwaterDistortion, GridFollowsTheAspectAndTheTextureWindow) {
   UnderwaterDistortion d;
   d.InitGrid(wide.columns, wide.rows, wide.width, wide.height);
   d.SetTextureWindow(0.25f, 0.125f, 0.75f, 0.5f);
-  std::vector<MeshVertex> out(6 * 40 * 72);
-  ASSERT_EQ(2 * 40 * 72, d.WriteTriangles(out.data()));
-  // Vertex 1 of the first cell is point (0, 0): the left edge, the bottom; the last vertex is
-  // point (72, 40): the right edge, the top.
-  EXPECT_FLOAT_EQ(0.25f, out[1].u);
-  EXPECT_FLOAT_EQ(0.5f, out[1].v);
-  EXPECT_FLOAT_EQ(-10.0f, out[1].x);
-  EXPECT_NEAR(wide.height / 2, out[1].z, 1e-4f);
+  std::vector<MeshVertex> out(21 * 73);
+  std::vector<uint16_t> indices(6 * 20 * 72);
+  ASSERT_EQ(21 * 73, d.WriteVertices(out.data()));
+  ASSERT_EQ(2 * 20 * 72, d.WriteIndices(indices.data()));
+  // The first vertex is point (0, 0): the left edge, the bottom; the last is point (72, 20):
+  // the right edge, the top.
+  EXPECT_FLOAT_EQ(0.25f, out[0].u);
+  EXPECT_FLOAT_EQ(0.5f, out[0].v);
+  EXPECT_FLOAT_EQ(-10.0f, out[0].x);
+  EXPECT_NEAR(wide.height / 2, out[0].z, 1e-4f);
   EXPECT_FLOAT_EQ(0.75f, out.back().u);
   EXPECT_FLOAT_EQ(0.125f, out.back().v);
   EXPECT_FLOAT_EQ(10.0f, out.back().x);
   EXPECT_NEAR(-wide.height / 2, out.back().z, 1e-4f);
   // Texture coordinates go with the position, evenly: the middle row and column are half way.
-  const MeshVertex& mid = out[6 * (36 * 40 + 20) + 1];  // point (36, 20)
+  const MeshVertex& mid = out[36 * 21 + 10];  // point (36, 10)
   EXPECT_NEAR(0.5f, mid.u, 1e-6f);
   EXPECT_NEAR(0.3125f, mid.v, 1e-6f);
   EXPECT_NEAR(0.0f, mid.x, 1e-5f);
   EXPECT_NEAR(0.0f, mid.z, 1e-4f);
+}
+
+// Along a row the 21 points follow the wave closely: halfway between two of them the straight
+// line that joins them is within 0.007 units of the wave's height.
+TEST(UnderwaterDistortion, ColumnsFollowTheWaveAlongARow) {
+  const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(4.0f / 3.0f);
+  UnderwaterDistortion d;
+  d.InitGrid(g.columns, g.rows, g.width, g.height);
+  d.Update(0.0f);
+  float worst = 0.0f;
+  for (int r = 0; r < g.rows; ++r)
+    for (int c = 0; c + 1 < g.columns; ++c) {
+      const float* a = d.Point(r, c);
+      const float* b = d.Point(r, c + 1);
+      const float x = 0.5f * (a[0] + b[0]);
+      const float wave = 0.4f * std::sin(0.35f * (x + r * 3.14159265f / 4));
+      worst = std::max(worst, std::fabs(0.5f * (a[1] + b[1]) - wave));
+    }
+  EXPECT_GT(worst, 0.004f);  // the wave's crests fall between points
+  EXPECT_LT(worst, 0.007f);
 }
 
 TEST(OceanSurface, GridEdgeFactorsAndFirstCell) {
