@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -105,7 +106,7 @@ int LifeTable(const LifeOptions& o) {
   int totalLooks = 0, totalLife = 0, totalBig = 0, bestSchool = 0;
   std::string bestSchoolWhere;
   std::map<std::string, int> sharkShots;  // kind of shot -> looks with a shark in view
-  std::map<std::string, double> trianglesByModel;  // summed over looks
+  std::map<std::string, std::array<double, 4>> trianglesByModel;  // summed over looks: d1 near, d1 far, d3 near, d3 far
   const float dt = 10.0f / o.fps;         // scene units (0.1 s) per frame
   const int framesPerLook = std::max(1, int(std::lround(o.sampleSeconds * o.fps)));
   for (int seed = 0; seed < o.seeds; ++seed) {
@@ -144,7 +145,7 @@ int LifeTable(const LifeOptions& o) {
       int inView = 0, sharks = 0, big = 0, tris[3] = {0, 0, 0}, nearMeshes[3] = {0, 0, 0}, farMeshes[3] = {0, 0, 0};
       std::map<int, int> perModel;
       std::map<std::pair<int, int>, int> perSchool;  // (track, start segment) of swimming fish
-      std::map<std::string, int> trisByModel;
+      std::map<std::string, std::array<int, 4>> trisByModel;
       int skinnedNow[3] = {0, 0, 0};
       for (int group = 0; group < 2; ++group)
         for (int i = 0; i < n; ++i) {
@@ -183,7 +184,7 @@ int LifeTable(const LifeOptions& o) {
               const MeshCull c = m.CullMesh(k, wv);
               if (!c.visible || m.Mesh(k).faceCount == 0) continue;
               tris[l] += m.Mesh(k).faceCount;
-              if (l == 2) trisByModel[s.name] += m.Mesh(k).faceCount;
+              if (l != 1) trisByModel[s.name][(l == 2 ? 2 : 0) + (c.farForm ? 1 : 0)] += m.Mesh(k).faceCount;
               (m.Mesh(k).farDepth > 0 ? farMeshes : nearMeshes)[l] += 1;
               if (s.animated && pending[l][mi] && !c.farForm && c.r + kAnimationDistance[l] > c.z) {
                 pending[l][mi] = 0;
@@ -217,7 +218,8 @@ int LifeTable(const LifeOptions& o) {
         }
       grid.Cull(view, cone, cells);
       for (int& t : tris) t += 2 * int(cells.size());
-      trisByModel["(bottom)"] += 2 * int(cells.size());
+      trisByModel["(bottom)"][0] += 2 * int(cells.size());
+      trisByModel["(bottom)"][2] += 2 * int(cells.size());
       for (int l = 0; l < 3; ++l) f.skinned[l] += skinnedNow[l];
       if (!look) continue;
       ++f.looks;
@@ -236,7 +238,8 @@ int LifeTable(const LifeOptions& o) {
           bestSchool = ps.second, bestSchoolWhere = shotName + " (" + scene.trackNames[size_t(ps.first.first)] + ")";
       }
       for (int l = 0; l < 3; ++l) f.triangles[l] += tris[l];
-      for (const auto& t : trisByModel) trianglesByModel[t.first] += t.second;
+      for (const auto& t : trisByModel)
+        for (int q = 0; q < 4; ++q) trianglesByModel[t.first][size_t(q)] += t.second[size_t(q)];
       f.maxTriangles = std::max(f.maxTriangles, tris[2]);
       f.nearMeshes += nearMeshes[2];
       f.farMeshes += farMeshes[2];
@@ -275,9 +278,11 @@ int LifeTable(const LifeOptions& o) {
               totalLooks, 100.0 * totalLife / std::max(1, totalLooks), 100.0 * totalBig / std::max(1, totalLooks),
               kBigPixels, bestSchool, bestSchoolWhere.c_str(),
               tris[0] / std::max(1, totalLooks), tris[1] / std::max(1, totalLooks), tris[2] / std::max(1, totalLooks));
-  std::printf("triangles per look by model:");
-  for (const auto& t : trianglesByModel) std::printf(" %s %.0f", t.first.c_str(), t.second / std::max(1, totalLooks));
-  std::printf("\n");
+  std::printf("triangles per look by model, near forms + far forms, at detail 1 and detail 3:\n");
+  const double per = 1.0 / std::max(1, totalLooks);
+  for (const auto& t : trianglesByModel)
+    std::printf("  %-14s d1 %6.0f + %5.0f   d3 %6.0f + %5.0f\n", t.first.c_str(), t.second[0] * per,
+                t.second[1] * per, t.second[2] * per, t.second[3] * per);
   std::printf("shark in view in %zu kinds of shot:", sharkShots.size());
   for (const auto& s : sharkShots) std::printf(" %s (%d looks)", s.first.c_str(), s.second);
   std::printf("\n");
