@@ -274,6 +274,8 @@ int main(int argc, char** argv) {
     }
     std::printf("%-14s meshes %2d  triangles %6zu  vertices %6zu  size %.2f x %.2f x %.2f\n", g.name.c_str(),
                 model.MeshCount(), tris, verts, ext.x, ext.y, ext.z);
+    for (int i = 0; i < model.MeshCount(); ++i)
+      std::printf("  %-28s triangles %6d\n", g.emd.meshes[size_t(i)].name.c_str(), model.Mesh(i).faceCount);
     const uint32_t clip = model.GetSkeleton().IsLoaded() ? model.GetSkeleton().ClipLength(0) : 0;
     const char* views[3] = {"side", "front", "below"};
     const Vec3 dirs[3] = {Normalize(Vec3(0.25f, 0.25f, -1)), Normalize(Vec3(1, 0.35f, -0.45f)),

@@ -509,6 +509,12 @@ void Barrel(MeshBuilder& mb, const Vec3& base, float h, float r, bool lying) {
 
 }  // namespace
 
+// The things inside the cabin and the hold are seen only through their windows, holes and
+// broken walls, dimmed by the wreck's own fog band: from this view depth on (file units, one
+// metre each; nearer at the lower detail levels) they are left out, and the walls, ribs and
+// anything outside stay. A table is still under 30 pixels tall there at 768 lines.
+constexpr const char* kInsideOnly = "@near55";
+
 GeneratedModel MakeCabin() {
   GeneratedModel m;
   m.name = "Cabin";
@@ -610,14 +616,14 @@ GeneratedModel MakeCabin() {
     props.Box({cx0 + 0.02f, ch - 0.02f, cz0 + 0.04f}, {cx1 - 0.07f, ch, cz1 - 0.04f}, 0.6f);  // its dark inside
   }
   props.ComputeNormals();
-  m.emd.meshes.push_back(props.Build("props", 1));
+  m.emd.meshes.push_back(props.Build(std::string("props") + kInsideOnly, 1));
 
   MeshBuilder barrels;
   Barrel(barrels, {-3.3f, 0, 2.3f}, 1.0f, 0.38f, false);
   Barrel(barrels, {-2.5f, 0, 2.5f}, 1.0f, 0.38f, false);
   Barrel(barrels, {2.2f, 0.33f, -2.3f}, 0.9f, 0.33f, true);
   barrels.ComputeNormals();
-  m.emd.meshes.push_back(barrels.Build("barrels", 2));
+  m.emd.meshes.push_back(barrels.Build(std::string("barrels") + kInsideOnly, 2));
 
   // The lantern hangs from the beam over the table: its panes lit from within.
   const Vec3 lamp{-1.0f, 1.72f, 0.15f};
@@ -635,7 +641,7 @@ GeneratedModel MakeCabin() {
     }
   }
   glass.ComputeNormals();
-  EmdMesh glassMesh = glass.Build("lantern glass", 3);
+  EmdMesh glassMesh = glass.Build(std::string("lantern glass") + kInsideOnly, 3);
   // Lit as if from within: every normal faces the scene's light, so the panes show their
   // picture at full strength from every side.
   const Vec3 towardsLight = Normalize(Vec3(0.25f, 0.5f, -0.1f));
@@ -675,20 +681,29 @@ GeneratedModel MakeCabin() {
                10, {0, kGlassV0}, {0.6f, kGlassV1});
     gear.Transform(b0, Turn({0, 0, 1}, 1.45f) * Mat4::RotationY(0.6f) * Mat4::Translation({-0.85f, top + 0.045f, -0.3f}));
   }
+  // The anchor's cable ends inside in a coil on the floor.
+  const Vec3 coil{2.35f, 0, -0.95f};
+  const float rope = 0.028f;
+  Tube(gear, CoilPath(coil, 0.42f, 0.3f, 4, rope, 0.12f), rope, 5, 0.6f, kRopeV0, kRopeV1);
+  gear.ComputeNormals();
+  m.emd.meshes.push_back(gear.Build(std::string("gear") + kInsideOnly, 4));
+
   // The anchor on the sand beyond the front wall, lying as an anchor lies: on one end of its
-  // stock and the bill of one arm, the other arm in the air.
+  // stock and the bill of one arm, the other arm in the air. It and its cable are seen from
+  // outside, at every depth.
+  MeshBuilder anchor;
   Vec3 ringAt;
   {
-    const size_t a0 = gear.VertexCount();
-    Anchor(gear);
+    const size_t a0 = anchor.VertexCount();
+    Anchor(anchor);
     // Shank along +x (the ring's end at +x), one arm down and one up, the stock along z.
     Mat4 pose = Turn({0, 0, 1}, -kPi / 2);
-    gear.Transform(a0, pose);
+    anchor.Transform(a0, pose);
     // Tip it about z until the lower arm's bill comes down to the stock's level.
     auto lowest = [&](float xmin, float xmax) {
       float y = 1e30f;
-      for (size_t i = a0; i < gear.VertexCount(); ++i) {
-        const Vec3& p = gear.Vertices()[i].p;
+      for (size_t i = a0; i < anchor.VertexCount(); ++i) {
+        const Vec3& p = anchor.Vertices()[i].p;
         if (p.x >= xmin && p.x <= xmax) y = std::min(y, p.y);
       }
       return y;
@@ -697,18 +712,16 @@ GeneratedModel MakeCabin() {
       const float d = lowest(-9.0f, 1.3f) - lowest(1.8f, 9.0f);  // the bill's end against the ring's
       if (std::fabs(d) < 0.004f) break;
       const float step = std::max(-0.05f, std::min(0.05f, d * 0.3f));
-      gear.Transform(a0, Turn({0, 0, 1}, step));
+      anchor.Transform(a0, Turn({0, 0, 1}, step));
       pose = pose * Turn({0, 0, 1}, step);
     }
     const float floorY = -0.15f - lowest(-9.0f, 9.0f);
     const Mat4 place = Mat4::RotationY(-0.35f) * Mat4::Translation({6.6f, floorY, -2.3f});
-    gear.Transform(a0, place);
+    anchor.Transform(a0, place);
     ringAt = (pose * place).Point({0, 2.9f, 0});
   }
   // Its cable: from the ring down to the sand, in over the broken wall's sill and across the
-  // floor to a coil.
-  const Vec3 coil{2.35f, 0, -0.95f};
-  const float rope = 0.028f;
+  // floor to the coil.
   {
     std::vector<Vec3> way{ringAt,
                           ringAt + Vec3(-0.2f, -0.1f, 0.05f),
@@ -720,11 +733,10 @@ GeneratedModel MakeCabin() {
                           coil + Vec3(0.42f, rope, 0.05f)};
     std::vector<Vec3> path = SmoothPath(way, 5);
     for (Vec3& p : path) p.y = std::max(p.y, (p.x > 4.15f ? -0.15f : 0.0f) + rope);  // on the sand, on the floor
-    Tube(gear, path, rope, 5, 0.6f, kRopeV0, kRopeV1);
-    Tube(gear, CoilPath(coil, 0.42f, 0.3f, 4, rope, 0.12f), rope, 5, 0.6f, kRopeV0, kRopeV1);
+    Tube(anchor, path, rope, 5, 0.6f, kRopeV0, kRopeV1);
   }
-  gear.ComputeNormals();
-  m.emd.meshes.push_back(gear.Build("gear", 4));
+  anchor.ComputeNormals();
+  m.emd.meshes.push_back(anchor.Build("anchor", 4));
 
   // The glow: a pool of light on the table under the lantern, then hazy shells round the
   // lantern from the inmost out (so that each outer one is drawn over the inner), lit like
@@ -743,11 +755,11 @@ GeneratedModel MakeCabin() {
     glow.OrientOutward(f, [](const Vec3& p) { return p - Vec3(0, 1, 0); });
     for (int k = 0; k < kGlowShells; ++k) {
       const float radius = 0.17f * std::pow(1.22f, float(k));  // 0.17 m to 0.56 m
-      Sphere(glow, lamp, radius, 14, 8, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
+      Sphere(glow, lamp, radius, 10, 6, kGlowBand * (float(k) + 0.1f), kGlowBand * (float(k) + 0.9f), 2 + k);
     }
   }
   glow.ComputeNormals();
-  EmdMesh glowMesh = glow.Build("lantern glow", 5);
+  EmdMesh glowMesh = glow.Build(std::string("lantern glow") + kInsideOnly, 5);
   for (Vec3& nn : glowMesh.normals) nn = towardsLight;
   m.emd.meshes.push_back(glowMesh);
 
@@ -866,7 +878,7 @@ GeneratedModel MakeHold() {
   Crate(cargo, {4.6f, 0.7f, 2.0f}, 0.8f, -0.1f);
   Crate(cargo, {2.0f, 0.7f, -2.2f}, 0.7f, 0.7f);
   cargo.ComputeNormals();
-  m.emd.meshes.push_back(cargo.Build("cargo", 2));
+  m.emd.meshes.push_back(cargo.Build(std::string("cargo") + kInsideOnly, 2));
 
   MeshBuilder barrels;
   Barrel(barrels, {-1.8f, 0.7f, 2.0f}, 1.1f, 0.42f, false);
@@ -874,7 +886,7 @@ GeneratedModel MakeHold() {
   Barrel(barrels, {1.2f, 1.1f, 2.3f}, 1.0f, 0.38f, true);
   Barrel(barrels, {0.8f, 1.1f, -2.4f}, 1.0f, 0.38f, true);
   barrels.ComputeNormals();
-  m.emd.meshes.push_back(barrels.Build("barrels", 3));
+  m.emd.meshes.push_back(barrels.Build(std::string("barrels") + kInsideOnly, 3));
 
   // Rope: a coil on the floor between the barrels, and a line over the crates fore.
   MeshBuilder rope;
@@ -885,7 +897,7 @@ GeneratedModel MakeHold() {
   Tube(rope, SmoothPath({{-4.9f, 0.7f + r, -1.1f}, {-4.75f, 1.72f, -1.35f}, {-4.2f, 1.72f + r, -1.6f}, {-3.9f, 1.75f, -2.0f}, {-3.7f, 1.6f, -2.45f}}, 5),
        r, 5, 0.6f, kRopeV0, kRopeV1);
   rope.ComputeNormals();
-  m.emd.meshes.push_back(rope.Build("rope", 4));
+  m.emd.meshes.push_back(rope.Build(std::string("rope") + kInsideOnly, 4));
 
   m.textures.push_back({"HoldHull.jpg", PlankPicture(960, {0.23f, 0.25f, 0.20f, 1}, {0.34f, 0.35f, 0.27f, 1}, {0.4f, 0.85f, 90})});
   m.textures.push_back({"HoldWood.jpg", PlankPicture(970, {0.29f, 0.27f, 0.20f, 1}, {0.41f, 0.37f, 0.27f, 1}, {0.6f, 0.5f, 30})});

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <set>
@@ -378,6 +379,44 @@ TEST(Content, CreaturesCarryFarFormsThatTakeOverWhereTheyAreSmall) {
     }
   }
   EXPECT_EQ(creatures, 7);  // tang, snapper, clownfish, jack, grouper, shark, ray
+}
+
+// The wreck's insides are left out from a view depth on, where a table seen through a window
+// is under 30 pixels tall at 768 lines; what is seen from outside (walls, hull, ribs, the
+// anchor on the sand) is drawn at every depth.
+TEST(Content, TheWrecksInsidesAreDrawnOnlyNear) {
+  const struct {
+    const char* model;
+    const char* mesh;
+    bool inside;
+  } cases[] = {{"Cabin", "walls", false}, {"Cabin", "anchor", false}, {"Cabin", "props", true},
+               {"Cabin", "barrels", true}, {"Cabin", "gear", true},   {"Cabin", "lantern glass", true},
+               {"Cabin", "lantern glow", true}, {"Hold", "hull", false}, {"Hold", "ribs", false},
+               {"Hold", "cargo", true}, {"Hold", "barrels", true},    {"Hold", "rope", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.mesh);
+    const std::vector<unsigned char> bytes = WriteEmd(Find(c.model).emd);
+    Model model;
+    ASSERT_EQ(model.Parse(bytes.data(), bytes.size()), kModelOk);
+    int found = 0;
+    for (int i = 0; i < model.MeshCount(); ++i) {
+      const std::string name = Find(c.model).emd.meshes[size_t(i)].name;
+      if (name.rfind(c.mesh, 0) != 0 || (name.size() > std::strlen(c.mesh) && name[std::strlen(c.mesh)] != '@'))
+        continue;
+      ++found;
+      EXPECT_EQ(model.Mesh(i).farDepth, 0.0f);
+      if (!c.inside) {
+        EXPECT_EQ(model.Mesh(i).nearDepth, 0.0f);
+        continue;
+      }
+      ASSERT_GT(model.Mesh(i).nearDepth, 0.0f);
+      // At the lowest detail level the switch comes at 85 / 120 of the depth.
+      const float table = 0.92f;  // the cabin's table, floor to top
+      EXPECT_LT(table * 384.0f / std::tan(0.57595865f) / model.Mesh(i).nearDepth, 30.0f);
+      EXPECT_GT(table * 384.0f / std::tan(0.57595865f) / (model.Mesh(i).nearDepth * 85.0f / 120.0f), 12.0f);
+    }
+    EXPECT_EQ(found, 1);
+  }
 }
 
 // Fins one sees through: every fish has an animated mesh on a picture with alpha whose texels
