@@ -6,7 +6,10 @@
 # triangles, particles, a render target through a grid, two full-screen passes, and mode 0,
 # its empty frame) with the scene's triangle count; first the time each effect pass adds to a
 # frame of its own (effects_passes.exe). Medians of Wine's per-second rates
-# (WINEDEBUG=fps) over VELLMAR_FPS_SECONDS (6) seconds each. Figures only.
+# (WINEDEBUG=fps) over VELLMAR_FPS_SECONDS (6) seconds each; the empty frame and the load program
+# are measured before and after the saver, whose rates are set against the mean of the two;
+# last, the two ratios the frame-rate goals name, each from three pairs measured back to back.
+# Figures only.
 # The saver is build/win32/Vellmar.scr unless VELLMAR_SCR names another; the load program is
 # built from VELLMAR_LOADFRAME (../shared/bench/loadframe.c beside the work trees) into $1.
 set -uo pipefail
@@ -61,29 +64,69 @@ def measure(s, w, hgt, program=None, args=("/s",), settings=None):
     return h.median(rates) if rates else None
 
 
-def show(label, fps, empty):
+def show(label, fps, empty, bare7=None):
     if fps is None:
         print(f"effects_fps {label}: no fps reports")
     else:
         ratio = f"  {fps / empty:.2f} of the empty frame" if empty else ""
-        print(f"effects_fps {label}: {fps:.1f} fps{ratio}")
+        if bare7:
+            ratio += f", {fps / bare7:.2f} of loadframe mode 7"
+        print(f"effects_fps {label}: {fps:.1f} fps{ratio}", flush=True)
+
+
+def mean(*values):
+    known = [v for v in values if v]
+    return sum(known) / len(known) if known else None
 
 
 with h.Session(screen=(1024, 768)) as s:
     for w, hgt in ((1024, 768), (800, 600)):
-        # Frame rates without the frame-rate limit.
+        # Frame rates without the frame-rate limit. The machine's speed drifts over a run: the
+        # empty frame and the load program are measured before and after the saver, and the
+        # saver's rates are set against the mean of the two.
         mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32, "FrameLimit": 0}
-        empty = measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None
-        show(f"{w}x{hgt} shell empty frame", empty, None)
-        if loadframe:
-            bare0 = measure(s, w, hgt, program=loadframe, args=("0", str(int(seconds + 4)), "0", str(triangles)))
-            bare7 = measure(s, w, hgt, program=loadframe, args=("7", str(int(seconds + 4)), "0", str(triangles)))
-            show(f"{w}x{hgt} loadframe mode 0", bare0, None)
-            show(f"{w}x{hgt} loadframe mode 7, {triangles} triangles", bare7, bare0)
+
+        def references(when):
+            empty = measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None
+            show(f"{w}x{hgt} shell empty frame ({when})", empty, None)
+            bare7 = None
+            if loadframe:
+                bare0 = measure(s, w, hgt, program=loadframe, args=("0", str(int(seconds + 4)), "0", str(triangles)))
+                bare7 = measure(s, w, hgt, program=loadframe, args=("7", str(int(seconds + 4)), "0", str(triangles)))
+                show(f"{w}x{hgt} loadframe mode 0 ({when})", bare0, None)
+                show(f"{w}x{hgt} loadframe mode 7, {triangles} triangles ({when})", bare7, bare0)
+            return empty, bare7
+
+        empty0, bare70 = references("before")
+        rates = {}
         for detail in (1, 2, 3):
             for sf in (2, 1):
                 for ueff in (2, 1):
-                    fps = measure(s, w, hgt, settings=dict(mode, GrLevel=detail, SFRender=sf, UEFF=ueff))
-                    show(f"{w}x{hgt} detail {detail} SFRender {sf} UEFF {'on ' if ueff == 2 else 'off'}",
-                         fps, empty)
+                    rates[(detail, sf, ueff)] = measure(s, w, hgt, settings=dict(mode, GrLevel=detail, SFRender=sf, UEFF=ueff))
+        empty1, bare71 = references("after")
+        empty, bare7 = mean(empty0, empty1), mean(bare70, bare71)
+        for (detail, sf, ueff), fps in rates.items():
+            show(f"{w}x{hgt} detail {detail} SFRender {sf} UEFF {'on ' if ueff == 2 else 'off'}", fps, empty, bare7)
+        # The two figures the frame-rate goals name, each from pairs measured back to back (the
+        # machine's speed drifts by as much as two times over a run): every effect at detail 3
+        # against the load program, the shipped defaults (SFRender 1, UEFF on) at detail 1
+        # against the empty frame; the median of three pairs' ratios.
+        goals = (("detail 3 with every effect", "loadframe mode 7",
+                  lambda: measure(s, w, hgt, program=loadframe, args=("7", str(int(seconds + 4)), "0", str(triangles)))
+                  if loadframe else None,
+                  dict(mode, GrLevel=3, SFRender=2, UEFF=2)),
+                 ("detail 1 shipped defaults", "the empty frame",
+                  lambda: measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None,
+                  dict(mode, GrLevel=1, SFRender=1, UEFF=2)))
+        for name, against, reference, settings in goals:
+            ratios, pairs = [], []
+            for _ in range(3):
+                ref = reference()
+                fps = measure(s, w, hgt, settings=settings)
+                if ref and fps:
+                    ratios.append(fps / ref)
+                    pairs.append(f"{fps:.1f}/{ref:.1f}")
+            if ratios:
+                print(f"effects_fps {w}x{hgt} goal: {name} {h.median(ratios):.2f} of {against} "
+                      f"(pairs {', '.join(pairs)})", flush=True)
 PY

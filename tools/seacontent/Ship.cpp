@@ -663,7 +663,7 @@ GeneratedModel MakeShip() {
       const Vec3 foot = k == 0 ? Vec3(M.At(0).x + 0.45f, M.Deck() + 2.4f, 0) : M.At(kYardH[k - 1]) + Vec3(0.45f, 0.2f, 0);
       const float topW = kYardL[k] * 0.46f, footW = k == 0 ? kYardL[0] * 0.5f : kYardL[k - 1] * 0.47f;
       sheet(top + Vec3(0, 0, -topW), top + Vec3(0, 0, topW), foot + Vec3(0, 0, footW), foot + Vec3(0, 0, -footW), Vec3(1, 0, 0), 1.3f,
-            8, 6, Vec3(0.7f, 0.05f, 0.15f), true);
+            6, 4, Vec3(0.7f, 0.05f, 0.15f), true);
     }
   // The jib, between the fore-topmast stay and the bowsprit (a sheet with its top edge shrunk
   // to the head), and the spanker between the mainmast, the gaff and the boom.
@@ -671,10 +671,10 @@ GeneratedModel MakeShip() {
     const Vec3 head = Lerp(kFore.At(0.70f), BowspritAt(10.0f) + Vec3(0, 0.2f, 0), 0.12f);
     const Vec3 tack = Lerp(kFore.At(0.70f), BowspritAt(10.0f) + Vec3(0, 0.2f, 0), 0.92f);
     const Vec3 clew{9.2f, Sheer(9.2f) + 1.2f, 0};
-    sheet(head, head + Vec3(0.05f, -0.05f, 0), tack, clew, Vec3(0, 0, 1), 0.9f, 6, 6, Vec3(0, 0, 0.6f), false);
+    sheet(head, head + Vec3(0.05f, -0.05f, 0), tack, clew, Vec3(0, 0, 1), 0.9f, 4, 4, Vec3(0, 0, 0.6f), false);
     const Vec3 g0 = gaffJaw + Vec3(-0.2f, -0.15f, 0), g1 = gaffEnd + Vec3(0, -0.2f, 0);
     const Vec3 b0 = boomJaw + Vec3(-0.2f, 0.2f, 0), b1 = boomEnd + Vec3(0.3f, 0.15f, 0);
-    sheet(g0, g1, b1, b0, Vec3(0, 0, 1), 0.8f, 6, 6, Vec3(0, 0, 0.5f), false);
+    sheet(g0, g1, b1, b0, Vec3(0, 0, 1), 0.8f, 4, 4, Vec3(0, 0, 0.5f), false);
   }
   sails.ComputeNormals();
   const int joints = 1 + int(list.size());
