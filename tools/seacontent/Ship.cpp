@@ -29,6 +29,7 @@ constexpr float kBulwark = 0.95f;      // the deck lies this far below the sheer
 constexpr float kVWater = 0.5f;        // texture v of the waterline (0 at the sheer)
 constexpr float kGirthPerV = 16.0f;    // metres of underwater girth per unit of texture v
 constexpr float kVKeel = 0.955f;       // from here on the picture is the keel's dark, weedy timber
+constexpr float kFarDepth = 75.0f;     // view depth from which the far form is drawn (detail 3)
 
 float Sheer(float x) {
   const float t = x + 1.0f;
@@ -507,6 +508,66 @@ GeneratedModel MakeShip() {
   hull.ComputeNormals();
   m.emd.meshes.push_back(hull.Build("hull", 0));
 
+  // ---------------------------------------------------------------- far form
+  // From kFarDepth on the ship is at most a few hundred pixels long: a coarse skin over every
+  // third station and every second point of the same sections, the keel in a few straight
+  // pieces, the spars and the rigging's lines as three-sided bars (the lines still show dark
+  // against the light there) and the sails as still sheets of a few quads.
+  MeshBuilder farHull;
+  {
+    std::vector<float> fx;
+    for (size_t i = 0; i < xs.size(); i += 3) fx.push_back(xs[i]);
+    if (fx.back() != xs.back()) fx.push_back(xs.back());
+    std::vector<std::vector<Vec3>> rows;
+    std::vector<float> us;
+    std::vector<std::vector<float>> vs;
+    for (float x : fx) {
+      const std::vector<SidePoint> full = Section(x);
+      std::vector<SidePoint> sec;
+      for (size_t k = 0; k < full.size(); k += 2) sec.push_back(full[k]);
+      if (full.size() % 2 == 0) sec.push_back(full.back());
+      std::vector<Vec3> row;
+      std::vector<float> v;
+      for (int k = int(sec.size()) - 1; k >= 0; --k) row.push_back({x, sec[size_t(k)].y, -sec[size_t(k)].z}), v.push_back(sec[size_t(k)].v);
+      for (const SidePoint& p : sec) row.push_back({x, p.y, p.z}), v.push_back(p.v);
+      rows.push_back(row);
+      vs.push_back(v);
+      us.push_back(x / 7.5f);
+    }
+    const size_t firstV = farHull.VertexCount(), first = farHull.FaceCount();
+    farHull.Loft(rows, us, false, 0, 1, 1);
+    const size_t cols = rows[0].size();
+    for (size_t r = 0; r < rows.size(); ++r)
+      for (size_t k = 0; k < cols; ++k) farHull.At(uint32_t(firstV + r * cols + k)).uv.y = vs[r][k];
+    farHull.OrientOutward(first, [](const Vec3& p) { return Vec3(p.x, 0.5f, 0); });
+    // The transom, a fan over the aftmost row.
+    const std::vector<Vec3>& aft = rows.front();
+    const float yt = 0.5f * (Profile(kTransomX) + Sheer(kTransomX));
+    const float ys = Sheer(kTransomX), yb = Profile(kTransomX);
+    const uint32_t c = farHull.Add({kTransomX, yt, 0}, 0, kVWater * (ys - yt) / (ys - yb), 3);
+    const size_t tf = farHull.FaceCount();
+    for (size_t k = 0; k + 1 < aft.size(); ++k) {
+      const uint32_t ia = farHull.Add(aft[k], aft[k].z / 7.5f, kVWater * (ys - aft[k].y) / (ys - yb), 3);
+      const uint32_t ib = farHull.Add(aft[k + 1], aft[k + 1].z / 7.5f, kVWater * (ys - aft[k + 1].y) / (ys - yb), 3);
+      farHull.Tri(c, ia, ib);
+    }
+    farHull.OrientOutward(tf, [](const Vec3& p) { return p + Vec3(1, 0, 0); });
+    // The keel, forefoot and stem in eight straight pieces, and the rudder as one blade.
+    std::vector<Vec3> line, out;
+    for (int i = 0; i <= 8; ++i) {
+      const float x = kSternpostX + (kStemHeadX - 0.15f - kSternpostX) * float(i) / 8.0f;
+      line.push_back({x, Profile(x), 0});
+    }
+    for (size_t i = 0; i < line.size(); ++i) {
+      const Vec3 d = Normalize(line[std::min(i + 1, line.size() - 1)] - line[i > 0 ? i - 1 : 0]);
+      out.push_back(Vec3(d.y, -d.x, 0));
+    }
+    ProfileBar(farHull, line, out, 0.36f, 0.55f, 0.96f, 0.99f);
+    const float yBot = Profile(kSternpostX) - 0.55f;
+    farHull.Box({kSternpostX - 1.6f, yBot, -0.12f}, {kSternpostX + 0.2f, 0.75f, 0.12f}, 0.02f, {0, 0.97f});
+  }
+  farHull.ComputeNormals();
+
   // ---------------------------------------------------------------- spars and rigging
   MeshBuilder wood;
   {
@@ -538,11 +599,14 @@ GeneratedModel MakeShip() {
       const float zin = DeckBeam(ms->x) - 0.05f, zout = DeckBeam(ms->x) + 0.38f;
       wood.Box({x0, y - 0.12f, side < 0 ? -zout : zin}, {x1, y, side < 0 ? -zin : zout}, 0.5f);
     }
+  MeshBuilder farWood;
   auto line = [&](const Vec3& a, const Vec3& b, float r) {
     wood.Cylinder(a, b, r, r, 4, {0, 0.8f}, {Length(b - a) * 0.5f, 0.95f}, false);
+    farWood.Cylinder(a, b, r, r, 3, {0, 0.8f}, {Length(b - a) * 0.5f, 0.95f}, false);
   };
   auto spar = [&](const Vec3& a, const Vec3& b, float ra, float rb, int sides) {
     wood.Cylinder(a, b, ra, rb, sides, {0, 0.1f}, {Length(b - a) / 6, 0.6f});
+    farWood.Cylinder(a, b, ra, rb, 3, {0, 0.1f}, {Length(b - a) / 6, 0.6f});
   };
   constexpr float kShroud = 0.065f, kStay = 0.075f, kRunning = 0.05f;
   for (const Mast* ms : {&kFore, &kMain}) {
@@ -622,6 +686,7 @@ GeneratedModel MakeShip() {
   }
   wood.ComputeNormals();
   m.emd.meshes.push_back(wood.Build("rigging", 1));
+  farWood.ComputeNormals();
 
   // ---------------------------------------------------------------- sails
   // One joint that stays (0) and one per sail that swells it: square sails billow forward,
@@ -636,8 +701,9 @@ GeneratedModel MakeShip() {
   std::vector<Sail> list;
   // A sheet of nu x nv quads between four corners (top-left, top-right, foot-right, foot-left)
   // with a belly along `belly`; both sides drawn.
-  auto sheet = [&](const Vec3& tl, const Vec3& tr, const Vec3& fr, const Vec3& fl, const Vec3& belly, float depth, int nu,
-                   int nv, const Vec3& swell, bool square) {
+  MeshBuilder farSails;
+  auto sheetInto = [&](MeshBuilder& sails, const Vec3& tl, const Vec3& tr, const Vec3& fr, const Vec3& fl, const Vec3& belly,
+                       float depth, int nu, int nv, int group) {
     const size_t firstV = sails.VertexCount(), firstF = sails.FaceCount();
     for (int i = 0; i <= nv; ++i)
       for (int j = 0; j <= nu; ++j) {
@@ -651,9 +717,15 @@ GeneratedModel MakeShip() {
         const uint32_t p = uint32_t(firstV) + uint32_t(i * (nu + 1) + j);
         sails.Quad(p, p + 1, p + uint32_t(nu) + 2, p + uint32_t(nu) + 1);
       }
-    const Vec3 c = (tl + tr + fr + fl) * 0.25f;
     sails.OrientOutward(firstF, [belly](const Vec3& p) { return p - belly * 2.0f; });
-    sails.AddBackSide(firstF, 2 + int(list.size()));
+    sails.AddBackSide(firstF, group);
+    return firstV;
+  };
+  auto sheet = [&](const Vec3& tl, const Vec3& tr, const Vec3& fr, const Vec3& fl, const Vec3& belly, float depth, int nu,
+                   int nv, const Vec3& swell, bool square) {
+    const size_t firstV = sheetInto(sails, tl, tr, fr, fl, belly, depth, nu, nv, 2 + int(list.size()));
+    sheetInto(farSails, tl, tr, fr, fl, belly, depth, 3, 2, 2 + int(list.size()));
+    const Vec3 c = (tl + tr + fr + fl) * 0.25f;
     list.push_back({c + belly * (depth * 0.7f), swell, firstV, sails.VertexCount(), square});
   };
   for (const Mast* ms : {&kFore, &kMain})
@@ -690,6 +762,14 @@ GeneratedModel MakeShip() {
       sailMesh.boneLinks[s + 1].push_back({uint32_t(v), w});
     }
   m.emd.meshes.push_back(sailMesh);
+  farSails.ComputeNormals();
+
+  // Near and far: the three near meshes up to kFarDepth, the far ones from there on.
+  const std::string near = "@near" + std::to_string(int(kFarDepth)), far = "@far" + std::to_string(int(kFarDepth));
+  for (EmdMesh& mesh : m.emd.meshes) mesh.name += near;
+  m.emd.meshes.push_back(farHull.Build("hull far" + far, 0));
+  m.emd.meshes.push_back(farWood.Build("spars far" + far, 1));
+  m.emd.meshes.push_back(farSails.Build("sails far" + far, 2));
 
   std::vector<Vec3> rest{{0, 0, 0}};
   for (const Sail& s : list) rest.push_back(s.centre);

@@ -419,6 +419,50 @@ TEST(Content, TheWrecksInsidesAreDrawnOnlyNear) {
   }
 }
 
+// The ship hands over to a still far form at one depth: the same pictures, inside the near
+// form's box, at under a third of its triangles, with the rigging's lines still there.
+TEST(Content, TheShipHasAFarFormAtAFractionOfItsTriangles) {
+  const GeneratedModel& ship = Find("Ship");
+  const std::vector<unsigned char> bytes = WriteEmd(ship.emd);
+  Model model;
+  ASSERT_EQ(model.Parse(bytes.data(), bytes.size()), kModelOk);
+  int nearTriangles = 0, farTriangles = 0;
+  float depth = -1;
+  std::set<int> nearPictures, farPictures;
+  Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
+  for (int i = 0; i < model.MeshCount(); ++i) {
+    const ModelMesh& m = model.Mesh(i);
+    SCOPED_TRACE(ship.emd.meshes[size_t(i)].name);
+    const float d = m.farDepth > 0 ? m.farDepth : m.nearDepth;
+    ASSERT_GT(d, 0.0f);  // every mesh is one form or the other
+    if (depth >= 0) EXPECT_EQ(d, depth);
+    depth = d;
+    if (m.farDepth > 0) {
+      farTriangles += m.faceCount;
+      farPictures.insert(ship.emd.meshes[size_t(i)].material);
+      EXPECT_FALSE(m.animated);
+      for (const MeshVertex& v : m.restVertices) {
+        lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
+        hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
+      }
+    } else {
+      nearTriangles += m.faceCount;
+      nearPictures.insert(ship.emd.meshes[size_t(i)].material);
+    }
+  }
+  EXPECT_EQ(farPictures, nearPictures);
+  EXPECT_LT(farTriangles * 3, nearTriangles);
+  EXPECT_GT(farTriangles, 1000);  // the lines: about ninety bars of six triangles
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_GE((&lo.x)[a], model.BoundsMin()[a] - 1e-4f);
+    EXPECT_LE((&hi.x)[a], model.BoundsMax()[a] + 1e-4f);
+  }
+  // Where it hands over the ship is still over 300 pixels long at 768 lines at the lowest
+  // detail level (85/120 of the depth).
+  const float length = model.BoundsMax()[0] - model.BoundsMin()[0];
+  EXPECT_GT(length * 384.0f / std::tan(0.57595865f) / (depth * 85.0f / 120.0f), 300.0f);
+}
+
 // Fins one sees through: every fish has an animated mesh on a picture with alpha whose texels
 // are partly cut away (below the alpha test's 50) and partly translucent.
 TEST(Content, FishFinsAreThinTranslucentSheets) {
