@@ -171,6 +171,35 @@ std::vector<float> Stations() {
   return xs;
 }
 
+// The skin lofted over the stations xs, both sides from the keel to the sheer, with every
+// `stride`-th point of each section (the first and the last always): u along the length, v by
+// girth as Section gives it. Returns the rows, port sheer to starboard sheer.
+std::vector<std::vector<Vec3>> LoftSkin(MeshBuilder& mb, const std::vector<float>& xs, size_t stride) {
+  std::vector<std::vector<Vec3>> rows;
+  std::vector<float> us;
+  std::vector<std::vector<float>> vs;
+  for (float x : xs) {
+    const std::vector<SidePoint> full = Section(x);
+    std::vector<SidePoint> s;
+    for (size_t k = 0; k < full.size(); k += stride) s.push_back(full[k]);
+    if ((full.size() - 1) % stride != 0) s.push_back(full.back());
+    std::vector<Vec3> row;
+    std::vector<float> v;
+    for (int k = int(s.size()) - 1; k >= 0; --k) row.push_back({x, s[size_t(k)].y, -s[size_t(k)].z}), v.push_back(s[size_t(k)].v);
+    for (const SidePoint& p : s) row.push_back({x, p.y, p.z}), v.push_back(p.v);
+    rows.push_back(row);
+    vs.push_back(v);
+    us.push_back(x / 7.5f);
+  }
+  const size_t firstV = mb.VertexCount(), first = mb.FaceCount();
+  mb.Loft(rows, us, false, 0, 1, 1);
+  const size_t cols = rows[0].size();
+  for (size_t r = 0; r < rows.size(); ++r)
+    for (size_t k = 0; k < cols; ++k) mb.At(uint32_t(firstV + r * cols + k)).uv.y = vs[r][k];
+  mb.OrientOutward(first, [](const Vec3& p) { return Vec3(p.x, 0.5f, 0); });
+  return rows;
+}
+
 // A bar of rectangular section along a polyline in the x-y plane: `out` gives the side of
 // the line it stands out to (unit, in the plane), width w (across z), depth d (along out),
 // each face its own normal group so the edges stay hard.
@@ -378,25 +407,7 @@ GeneratedModel MakeShip() {
   // ---------------------------------------------------------------- hull
   MeshBuilder hull;
   {
-    std::vector<std::vector<Vec3>> rows;
-    std::vector<float> us;
-    std::vector<std::vector<float>> vs;
-    for (float x : xs) {
-      const std::vector<SidePoint> s = Section(x);
-      std::vector<Vec3> row;
-      std::vector<float> v;
-      for (int k = int(s.size()) - 1; k >= 0; --k) row.push_back({x, s[size_t(k)].y, -s[size_t(k)].z}), v.push_back(s[size_t(k)].v);
-      for (const SidePoint& p : s) row.push_back({x, p.y, p.z}), v.push_back(p.v);
-      rows.push_back(row);
-      vs.push_back(v);
-      us.push_back(x / 7.5f);
-    }
-    const size_t firstV = hull.VertexCount(), first = hull.FaceCount();
-    hull.Loft(rows, us, false, 0, 1, 1);
-    const size_t cols = rows[0].size();
-    for (size_t r = 0; r < rows.size(); ++r)
-      for (size_t k = 0; k < cols; ++k) hull.At(uint32_t(firstV + r * cols + k)).uv.y = vs[r][k];
-    hull.OrientOutward(first, [](const Vec3& p) { return Vec3(p.x, 0.5f, 0); });
+    const std::vector<std::vector<Vec3>> rows = LoftSkin(hull, xs, 1);
 
     // The bulwarks' inner face and the rail cap along the top, from the deck to the sheer.
     std::vector<std::vector<Vec3>> inner, cap;
@@ -518,28 +529,7 @@ GeneratedModel MakeShip() {
     std::vector<float> fx;
     for (size_t i = 0; i < xs.size(); i += 3) fx.push_back(xs[i]);
     if (fx.back() != xs.back()) fx.push_back(xs.back());
-    std::vector<std::vector<Vec3>> rows;
-    std::vector<float> us;
-    std::vector<std::vector<float>> vs;
-    for (float x : fx) {
-      const std::vector<SidePoint> full = Section(x);
-      std::vector<SidePoint> sec;
-      for (size_t k = 0; k < full.size(); k += 2) sec.push_back(full[k]);
-      if (full.size() % 2 == 0) sec.push_back(full.back());
-      std::vector<Vec3> row;
-      std::vector<float> v;
-      for (int k = int(sec.size()) - 1; k >= 0; --k) row.push_back({x, sec[size_t(k)].y, -sec[size_t(k)].z}), v.push_back(sec[size_t(k)].v);
-      for (const SidePoint& p : sec) row.push_back({x, p.y, p.z}), v.push_back(p.v);
-      rows.push_back(row);
-      vs.push_back(v);
-      us.push_back(x / 7.5f);
-    }
-    const size_t firstV = farHull.VertexCount(), first = farHull.FaceCount();
-    farHull.Loft(rows, us, false, 0, 1, 1);
-    const size_t cols = rows[0].size();
-    for (size_t r = 0; r < rows.size(); ++r)
-      for (size_t k = 0; k < cols; ++k) farHull.At(uint32_t(firstV + r * cols + k)).uv.y = vs[r][k];
-    farHull.OrientOutward(first, [](const Vec3& p) { return Vec3(p.x, 0.5f, 0); });
+    const std::vector<std::vector<Vec3>> rows = LoftSkin(farHull, fx, 2);
     // The transom, a fan over the aftmost row.
     const std::vector<Vec3>& aft = rows.front();
     const float yt = 0.5f * (Profile(kTransomX) + Sheer(kTransomX));
