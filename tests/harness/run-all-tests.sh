@@ -2,8 +2,9 @@
 # Every test of every preset, the layers side by side:
 # - the native unit tests (and tool tests, fuzz replays), `ctest -j`;
 # - the Windows-side tests of win32 and of win64, each tree in a session of its own
-#   (tests/harness/session.sh: its own Xvfb, wineserver and Wine prefix), `ctest -j` with the
-#   desktop's slots as CTest's resource file (tests/harness/wine-desktop.json): a case takes
+#   (tests/harness/session.sh: its own Xvfb, wineserver and Wine prefix), `ctest -j` by the
+#   tree's test preset, which gives CTest the desktop's slots as its resource file
+#   (tests/harness/wine-desktop.json): a case takes
 #   one slot, a WHOLE_DESKTOP binary (full-screen runs) all of them, so it runs alone in its
 #   desktop;
 # - the end-to-end modules for both savers, `ctest -j`, each module with its own Xvfb and
@@ -66,8 +67,7 @@ windows_tree() {
   # Wine's error lines on the programs' output, which CTest shows for a case that fails (a
   # device that could not be made says why there).
   WINEDEBUG="${WINEDEBUG:--all,err+all}" VELLMAR_WINEPREFIX="$base-$tree" tests/harness/session.sh \
-    ctest --test-dir "build/$tree" --output-on-failure -j "$win_jobs" \
-    --resource-spec-file "$here/tests/harness/wine-desktop.json" --output-junit "$out/$tree.xml"
+    ctest --preset "$tree" --test-dir "build/$tree" -j "$win_jobs" --output-junit "$out/$tree.xml"
 }
 e2e() {
   VELLMAR_WINEPREFIX="$base" ctest --test-dir build/native --output-on-failure -j "$jobs" -L e2e \
