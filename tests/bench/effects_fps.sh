@@ -86,13 +86,19 @@ with h.Session(screen=(1024, 768)) as s:
         # saver's rates are set against the mean of the two.
         mode = {"UseDesktopSettings": 1, "Width": w, "Height": hgt, "BitCount": 32, "FrameLimit": 0}
 
+        def empty_frame():
+            return measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None
+
+        def load(mode_number):
+            return measure(s, w, hgt, program=loadframe,
+                           args=(str(mode_number), str(int(seconds + 4)), "0", str(triangles))) if loadframe else None
+
         def references(when):
-            empty = measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None
+            empty = empty_frame()
             show(f"{w}x{hgt} shell empty frame ({when})", empty, None)
             bare7 = None
             if loadframe:
-                bare0 = measure(s, w, hgt, program=loadframe, args=("0", str(int(seconds + 4)), "0", str(triangles)))
-                bare7 = measure(s, w, hgt, program=loadframe, args=("7", str(int(seconds + 4)), "0", str(triangles)))
+                bare0, bare7 = load(0), load(7)
                 show(f"{w}x{hgt} loadframe mode 0 ({when})", bare0, None)
                 show(f"{w}x{hgt} loadframe mode 7, {triangles} triangles ({when})", bare7, bare0)
             return empty, bare7
@@ -111,12 +117,9 @@ with h.Session(screen=(1024, 768)) as s:
         # machine's speed drifts by as much as two times over a run): every effect at detail 3
         # against the load program, the shipped defaults (SFRender 1, UEFF on) at detail 1
         # against the empty frame; the median of three pairs' ratios.
-        goals = (("detail 3 with every effect", "loadframe mode 7",
-                  lambda: measure(s, w, hgt, program=loadframe, args=("7", str(int(seconds + 4)), "0", str(triangles)))
-                  if loadframe else None,
+        goals = (("detail 3 with every effect", "loadframe mode 7", lambda: load(7),
                   dict(mode, GrLevel=3, SFRender=2, UEFF=2)),
-                 ("detail 1 shipped defaults", "the empty frame",
-                  lambda: measure(s, w, hgt, program=shellframe, settings=mode) if shellframe.exists() else None,
+                 ("detail 1 shipped defaults", "the empty frame", empty_frame,
                   dict(mode, GrLevel=1, SFRender=1, UEFF=2)))
         for name, against, reference, settings in goals:
             ratios, pairs = [], []

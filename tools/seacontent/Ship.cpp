@@ -200,6 +200,31 @@ std::vector<std::vector<Vec3>> LoftSkin(MeshBuilder& mb, const std::vector<float
   return rows;
 }
 
+// The transom: a fan over the aftmost row of the skin, planked like the topsides.
+void TransomFan(MeshBuilder& mb, const std::vector<Vec3>& aft) {
+  const float yb = Profile(kTransomX), ys = Sheer(kTransomX), yt = 0.5f * (yb + ys);
+  auto v = [&](float y) { return kVWater * (ys - y) / (ys - yb); };
+  const uint32_t c = mb.Add({kTransomX, yt, 0}, 0, v(yt), 3);
+  const size_t first = mb.FaceCount();
+  for (size_t k = 0; k + 1 < aft.size(); ++k) {
+    const uint32_t ia = mb.Add(aft[k], aft[k].z / 7.5f, v(aft[k].y), 3);
+    const uint32_t ib = mb.Add(aft[k + 1], aft[k + 1].z / 7.5f, v(aft[k + 1].y), 3);
+    mb.Tri(c, ia, ib);
+  }
+  mb.OrientOutward(first, [](const Vec3& p) { return p + Vec3(1, 0, 0); });
+}
+
+// For each point of a line in the x-y plane, the side it stands out to: to the right of the
+// way forward (along the keel down, then forward up the stem).
+std::vector<Vec3> RightOf(const std::vector<Vec3>& line) {
+  std::vector<Vec3> out;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const Vec3 d = Normalize(line[std::min(i + 1, line.size() - 1)] - line[i > 0 ? i - 1 : 0]);
+    out.push_back(Vec3(d.y, -d.x, 0));
+  }
+  return out;
+}
+
 // A bar of rectangular section along a polyline in the x-y plane: `out` gives the side of
 // the line it stands out to (unit, in the plane), width w (across z), depth d (along out),
 // each face its own normal group so the edges stay hard.
@@ -436,24 +461,11 @@ GeneratedModel MakeShip() {
       hull.OrientOutward(f, [](const Vec3& p) { return p - Vec3(0, 1, 0); });
     }
 
-    // The transom: a fan over the aftmost station, planked like the topsides.
-    const std::vector<Vec3>& aft = rows.front();
-    const float yt = 0.5f * (Profile(kTransomX) + Sheer(kTransomX));
-    const uint32_t c = hull.Add({kTransomX, yt, 0}, 0, 0.25f, 3);
-    const size_t tf = hull.FaceCount();
-    for (size_t k = 0; k + 1 < aft.size(); ++k) {
-      const Vec3 a = aft[k], b = aft[k + 1];
-      const float ys = Sheer(kTransomX), yb = Profile(kTransomX);
-      const uint32_t ia = hull.Add(a, a.z / 7.5f, kVWater * (ys - a.y) / (ys - yb), 3);
-      const uint32_t ib = hull.Add(b, b.z / 7.5f, kVWater * (ys - b.y) / (ys - yb), 3);
-      hull.Tri(c, ia, ib);
-    }
-    hull.At(c).uv = {0, kVWater * (Sheer(kTransomX) - yt) / (Sheer(kTransomX) - Profile(kTransomX))};
-    hull.OrientOutward(tf, [](const Vec3& p) { return p + Vec3(1, 0, 0); });
+    TransomFan(hull, rows.front());
 
     // Keel, forefoot and stem in one piece along the profile, standing out of the skin; the
     // sternpost; the rudder hung on it. Sheathed like the bottom.
-    std::vector<Vec3> line, out;
+    std::vector<Vec3> line;
     const int steps = 44;
     std::vector<Vec3> dense;
     for (int i = 0; i <= 400; ++i) {
@@ -468,11 +480,7 @@ GeneratedModel MakeShip() {
       const float t = (want - arc[size_t(k)]) / std::max(1e-6f, arc[size_t(k + 1)] - arc[size_t(k)]);
       line.push_back(Lerp(dense[size_t(k)], dense[size_t(k + 1)], t));
     }
-    for (size_t i = 0; i < line.size(); ++i) {
-      const Vec3 d = Normalize(line[std::min(i + 1, line.size() - 1)] - line[i > 0 ? i - 1 : 0]);
-      out.push_back(Vec3(d.y, -d.x, 0));  // to the right of the way forward: down, then forward
-    }
-    ProfileBar(hull, line, out, 0.36f, 0.55f, 0.96f, 0.99f);
+    ProfileBar(hull, line, RightOf(line), 0.36f, 0.55f, 0.96f, 0.99f);
     // Sternpost: from the keel's heel up into the counter.
     {
       std::vector<Vec3> post{{kSternpostX + 0.2f, Profile(kSternpostX) - 0.55f, 0}, {kSternpostX + 0.05f, 0.6f, 0}};
@@ -530,29 +538,14 @@ GeneratedModel MakeShip() {
     for (size_t i = 0; i < xs.size(); i += 3) fx.push_back(xs[i]);
     if (fx.back() != xs.back()) fx.push_back(xs.back());
     const std::vector<std::vector<Vec3>> rows = LoftSkin(farHull, fx, 2);
-    // The transom, a fan over the aftmost row.
-    const std::vector<Vec3>& aft = rows.front();
-    const float yt = 0.5f * (Profile(kTransomX) + Sheer(kTransomX));
-    const float ys = Sheer(kTransomX), yb = Profile(kTransomX);
-    const uint32_t c = farHull.Add({kTransomX, yt, 0}, 0, kVWater * (ys - yt) / (ys - yb), 3);
-    const size_t tf = farHull.FaceCount();
-    for (size_t k = 0; k + 1 < aft.size(); ++k) {
-      const uint32_t ia = farHull.Add(aft[k], aft[k].z / 7.5f, kVWater * (ys - aft[k].y) / (ys - yb), 3);
-      const uint32_t ib = farHull.Add(aft[k + 1], aft[k + 1].z / 7.5f, kVWater * (ys - aft[k + 1].y) / (ys - yb), 3);
-      farHull.Tri(c, ia, ib);
-    }
-    farHull.OrientOutward(tf, [](const Vec3& p) { return p + Vec3(1, 0, 0); });
+    TransomFan(farHull, rows.front());
     // The keel, forefoot and stem in eight straight pieces, and the rudder as one blade.
-    std::vector<Vec3> line, out;
+    std::vector<Vec3> line;
     for (int i = 0; i <= 8; ++i) {
       const float x = kSternpostX + (kStemHeadX - 0.15f - kSternpostX) * float(i) / 8.0f;
       line.push_back({x, Profile(x), 0});
     }
-    for (size_t i = 0; i < line.size(); ++i) {
-      const Vec3 d = Normalize(line[std::min(i + 1, line.size() - 1)] - line[i > 0 ? i - 1 : 0]);
-      out.push_back(Vec3(d.y, -d.x, 0));
-    }
-    ProfileBar(farHull, line, out, 0.36f, 0.55f, 0.96f, 0.99f);
+    ProfileBar(farHull, line, RightOf(line), 0.36f, 0.55f, 0.96f, 0.99f);
     const float yBot = Profile(kSternpostX) - 0.55f;
     farHull.Box({kSternpostX - 1.6f, yBot, -0.12f}, {kSternpostX + 0.2f, 0.75f, 0.12f}, 0.02f, {0, 0.97f});
   }
