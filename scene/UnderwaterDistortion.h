@@ -2,6 +2,12 @@
 // The waving of the whole picture under water: the frame is drawn into a render target of the
 // screen's size, which is then put on the screen through a grid seen from straight above, its
 // points waving up and down in slow, slanted waves.
+//
+// Where the device runs pixel programs (ps.1.4), the grid itself is not drawn: one quad puts the
+// picture on the screen, and each pixel reads it where the waving grid would have shown it. The
+// wave map (a small still picture) holds, for each place on the screen, the wave's first two
+// harmonics there; the phase goes in through the program's constants, so that nothing but four
+// constants changes from frame to frame. Elsewhere the grid is drawn as it stands.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -17,7 +23,8 @@ struct IDirect3DSurface8;
 class UnderwaterDistortion {
  public:
   // The scene's grid: 20 units from the screen's bottom to its top, seen from 13.8 units above
-  // (the 66 degrees of the view show 17.9 units of it). Its rows lie 20 / 40 units apart, each
+  // (14.8 as the scene's projection counts it, whose _44 is 1: the 66 degrees of the view show
+  // 19.2 units of it). Its rows lie 20 / 40 units apart, each
   // a quarter wave on from the one before; along a row the wave is 17.95 units long, and 21
   // points one unit apart follow it to within 0.006 units of its height (less than a third of
   // a pixel's shift at the screen's edges) with half the triangles of points as close as the
@@ -58,6 +65,47 @@ class UnderwaterDistortion {
   // aspect (a grid of more points than before gets a vertex buffer of its own).
   void InvalidateDeviceObjects();
   void RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight);
+  // The view the grid is drawn with, from the projection's _11, _22, _34 and _44: the eye's
+  // distance to the grid's plane as the projection counts it (kEyeHeight + _44 / _34: the
+  // scene's projection keeps _44 at 1) and the screen's half-width and half-height on that
+  // plane. Create and RestoreDeviceObjects take them from the scene's projection for the
+  // screen's aspect.
+  void SetView(float projection11, float projection22, float projection34, float projection44);
+  // The two wave maps: kWaveMapWidth x kWaveMapHeight texels over the screen (left to right,
+  // top to bottom), pitch counted in texels. Map 0 holds the harmonics 1 and 2 of the height
+  // seen at each place, map 1 the harmonics 3 and 4: texel ARGB with R, G, B, A the signed
+  // values s b cos(n a), s b sin(n a), s' b' cos(m a), s' b' sin(m a) for its two harmonics n and
+  // m, stored as 255 x (value + 1) / 2, where a is the wave's angle at that place of still water,
+  // b the harmonic's weight there (WaveHarmonic) and s its scale (kHarmonicScale), which lifts
+  // the small harmonics above the bytes' steps.
+  static constexpr int kWaveMapWidth = 128;
+  static constexpr int kWaveMapHeight = 64;
+  static constexpr float kHarmonicScale[4] = {1.0f, 2.0f, 4.0f, 8.0f};
+  void WriteWaveMap(int map, uint32_t* texels, int pitch) const;
+  // Where in the texture the still water shows the screen's edges: u at its left and right, v
+  // at its top and bottom (the quad's second texture coordinates).
+  void QuadTexture(float uv[4]) const;
+  // The program's constants c0 to c3 for the current phase: c0 and c3 weigh the two maps' texels
+  // for the phase angle t, (sin nt, cos nt, sin mt, cos mt) over the harmonics' scales; c1 and c2
+  // turn the screen position f (0 to 1 each way) into the texture shift of a full wave,
+  // (1 - 2 f) x (ku, kv) = f x c1 + c2.
+  void WaveConstants(float c[4][4]) const;
+  // A point of height h seen at distance d from the screen's centre lies d x h / E nearer the
+  // centre than the place where it is seen (E the eye's distance of SetView), so the wave's
+  // angle t of the point seen there solves t = c - b sin t, with c the angle at that place and
+  // b = a x kAmplitude / E
+  // for the part a of c that the place adds (see UnderwaterDistortion.cpp). The solution is
+  // sin t = the sum over n >= 1 of WaveHarmonic(n, b) x sin(n c), with |WaveHarmonic(n, b)| about
+  // |b / 2| to the power n - 1.
+  static float WaveHarmonic(int n, float b);
+  // The program that draws the quad (ps.1.4 text): stages 0 and 1 the wave maps, stage 2 the
+  // picture.
+  static const char kWaveProgram[];
+  // Whether Draw puts the picture on the screen through the quad (else through the grid).
+  bool DrawsQuad() const { return waveProgram_ != 0; }
+  // Whether Create and RestoreDeviceObjects may choose the quad (by default where the device can
+  // run the program); a test draws the grid on the same device by turning it off.
+  void AllowQuad(bool allow) { quadAllowed_ = allow; }
   // Advances the phase (when enabled) and recomputes the heights of the points.
   void Update(float dt);
   // Writes one vertex per point from out[0], row by row (point (r, c) is vertex r x columns +
@@ -71,6 +119,8 @@ class UnderwaterDistortion {
   void Draw(IDirect3DDevice8* device);
   void Release();
 
+  // Where the waves stand, as Update's steps leave it (for a grid without a device).
+  void SetPhase(float phase) { phase_ = phase; }
   bool Enabled() const { return enabled_; }
   int Columns() const { return columns_; }
   int Rows() const { return rows_; }
@@ -84,6 +134,12 @@ class UnderwaterDistortion {
 
  private:
   bool MakeTarget(uint32_t screenWidth, uint32_t screenHeight);
+  bool MakeQuad(IDirect3DDevice8* device);
+  void DrawQuad(IDirect3DDevice8* device);
+  void DrawGrid(IDirect3DDevice8* device);
+  // The part of the wave's angle that the place on the grid's plane adds, per unit along z
+  // (across the screen, from the rows' quarter-wave steps); along x it is kWaveNumber.
+  float WaveAnglePerUnitAcross() const;
 
   DevicePools* pools_ = nullptr;
   uint32_t colourFormat_ = 0, depthFormat_ = 0;
@@ -98,6 +154,10 @@ class UnderwaterDistortion {
   int vertexCapacity_ = 0;
   int indexBuffer_ = -1;
   int indexCapacity_ = 0;
+  float eyeDistance_ = kEyeHeight, halfAcross_ = 0.0f, halfUp_ = 0.0f;
+  bool quadAllowed_ = true;
+  unsigned long waveProgram_ = 0;
+  IDirect3DTexture8* waveMaps_[2] = {nullptr, nullptr};
   IDirect3DTexture8* texture_ = nullptr;
   IDirect3DSurface8* depth_ = nullptr;
   gfx::TargetPlan plan_;

@@ -2,7 +2,12 @@
 #include <windows.h>
 #include <d3d8.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "gfx/DevicePools.h"
+#include "gfx/ShaderAssembler.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/ViewMatrices.h"
 
@@ -20,10 +25,17 @@ void UnderwaterDistortion::InvalidateDeviceObjects() { Release(); }
 
 void UnderwaterDistortion::RestoreDeviceObjects(uint32_t screenWidth, uint32_t screenHeight) {
   if (pools_ == nullptr || enabled_) return;
-  const GridShape shape = ShapeFor(PictureAspect(screenWidth, screenHeight));
+  const float aspect = PictureAspect(screenWidth, screenHeight);
+  const GridShape shape = ShapeFor(aspect);
   InitGrid(shape.columns, shape.rows, shape.width, shape.height);
+  const gfx::Matrix4 projection = SceneProjection(aspect);
+  SetView(projection.m[0][0], projection.m[1][1], projection.m[2][3], projection.m[3][3]);
   if (!MakeTarget(screenWidth, screenHeight)) return;
   SetTextureWindow(plan_.u0, plan_.v0, plan_.u1, plan_.v1);
+  if (quadAllowed_ && MakeQuad(pools_->device())) {
+    enabled_ = true;
+    return;
+  }
   // The points are rewritten every frame; the cells that join them never change.
   GeometryPool& pool = pools_->geometry;
   const int vertices = columns_ * rows_;
@@ -52,8 +64,105 @@ bool UnderwaterDistortion::MakeTarget(uint32_t screenWidth, uint32_t screenHeigh
                                          &texture_, &depth_));
 }
 
+bool UnderwaterDistortion::MakeQuad(IDirect3DDevice8* device) {
+  D3DCAPS8 caps{};
+  if (device == nullptr || FAILED(device->GetDeviceCaps(&caps)) || caps.PixelShaderVersion < D3DPS_VERSION(1, 4) ||
+      caps.MaxSimultaneousTextures < 3) {
+    return false;
+  }
+  std::vector<uint32_t> tokens;
+  std::string error;
+  DWORD program = 0;
+  if (assembleShader(kWaveProgram, std::strlen(kWaveProgram), tokens, error) != 0 ||
+      FAILED(device->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &program))) {
+    return false;
+  }
+  for (int i = 0; i < 2; ++i) {
+    IDirect3DTexture8* map = nullptr;
+    D3DLOCKED_RECT locked;
+    if (FAILED(device->CreateTexture(kWaveMapWidth, kWaveMapHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &map))) break;
+    if (FAILED(map->LockRect(0, &locked, nullptr, 0))) {
+      map->Release();
+      break;
+    }
+    WriteWaveMap(i, static_cast<uint32_t*>(locked.pBits), locked.Pitch / 4);
+    map->UnlockRect(0);
+    waveMaps_[i] = map;
+  }
+  if (waveMaps_[0] == nullptr || waveMaps_[1] == nullptr) {
+    for (IDirect3DTexture8*& map : waveMaps_) {
+      if (map != nullptr) map->Release();
+      map = nullptr;
+    }
+    device->DeletePixelShader(program);
+    return false;
+  }
+  waveProgram_ = program;
+  return true;
+}
+
 void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
   if (!enabled_ || device == nullptr) return;
+  if (DrawsQuad())
+    DrawQuad(device);
+  else
+    DrawGrid(device);
+}
+
+void UnderwaterDistortion::DrawQuad(IDirect3DDevice8* device) {
+  struct QuadVertex {
+    float x, y, z, rhw;
+    float u0, v0, u1, v1;
+  };
+  constexpr DWORD kQuadFormat = D3DFVF_XYZRHW | D3DFVF_TEX2;
+  D3DVIEWPORT8 viewport{};
+  device->GetViewport(&viewport);
+  const float left = static_cast<float>(viewport.X), top = static_cast<float>(viewport.Y);
+  const float right = left + viewport.Width, bottom = top + viewport.Height;
+  float uv[4];
+  QuadTexture(uv);
+  // A strip: bottom-left, top-left, bottom-right, top-right.
+  const QuadVertex quad[4] = {{left, bottom, 0.5f, 1.0f, 0.0f, 1.0f, uv[0], uv[3]},
+                              {left, top, 0.5f, 1.0f, 0.0f, 0.0f, uv[0], uv[2]},
+                              {right, bottom, 0.5f, 1.0f, 1.0f, 1.0f, uv[1], uv[3]},
+                              {right, top, 0.5f, 1.0f, 1.0f, 0.0f, uv[1], uv[2]}};
+  float constants[4][4];
+  WaveConstants(constants);
+  DWORD fog = FALSE;
+  device->GetRenderState(D3DRS_FOGENABLE, &fog);
+  device->SetRenderState(D3DRS_FOGENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetTexture(0, waveMaps_[0]);
+  device->SetTexture(1, waveMaps_[1]);
+  device->SetTexture(2, texture_);
+  for (DWORD stage = 0; stage < 3; ++stage) {
+    // Neither picture wraps round: the frame's edge texels are the screen's edges.
+    device->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+    device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  }
+  // Stage 1 reads the quad's second coordinates (the scene has it read the first).
+  DWORD coordinates = 0;
+  device->GetTextureStageState(1, D3DTSS_TEXCOORDINDEX, &coordinates);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+  device->SetVertexShader(kQuadFormat);
+  device->SetPixelShader(waveProgram_);
+  device->SetPixelShaderConstant(0, constants, 4);
+  device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(QuadVertex));
+  device->SetPixelShader(0);
+  device->SetVertexShader(kMeshVertexFormat);
+  device->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, coordinates);
+  for (DWORD stage = 0; stage < 3; ++stage) {
+    device->SetTextureStageState(stage, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetTextureStageState(stage, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+  }
+  device->SetTexture(1, nullptr);
+  device->SetTexture(2, nullptr);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_FOGENABLE, fog);
+}
+
+void UnderwaterDistortion::DrawGrid(IDirect3DDevice8* device) {
   GeometryPool& pool = pools_->geometry;
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
@@ -88,6 +197,13 @@ void UnderwaterDistortion::Draw(IDirect3DDevice8* device) {
 }
 
 void UnderwaterDistortion::Release() {
+  if (waveProgram_ != 0 && pools_ != nullptr && pools_->device() != nullptr)
+    pools_->device()->DeletePixelShader(waveProgram_);
+  waveProgram_ = 0;
+  for (IDirect3DTexture8*& map : waveMaps_) {
+    if (map != nullptr) map->Release();
+    map = nullptr;
+  }
   if (texture_ != nullptr) texture_->Release();
   if (depth_ != nullptr) depth_->Release();
   texture_ = nullptr;

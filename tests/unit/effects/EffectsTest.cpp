@@ -16,6 +16,7 @@
 #include "scene/OceanSurface.h"
 #include "scene/UnderwaterDistortion.h"
 #include "scene/UnderwaterEffects.h"
+#include "scene/ViewMatrices.h"
 
 namespace {
 
@@ -236,15 +237,16 @@ TEST(UnderwaterDistortion, GridFollowsTheAspectAndTheTextureWindow) {
     EXPECT_FLOAT_EQ(20.0f * aspect, g.height) << c.aspect;
     if (c.aspect > 100.0f) continue;
     EXPECT_LE(g.height / (g.rows - 1), 0.5f + 1e-6f) << c.aspect;
-    // The 66-degree view from 13.8 units up shows 17.92 units from bottom to top and that times
-    // the aspect across: the grid covers both with the same margin.
-    const float seen = 2 * UnderwaterDistortion::kEyeHeight * std::tan(0.57595865f);
+    // The 66-degree view from 13.8 units up (14.8 as the scene's projection counts it, with its
+    // _44 of 1) shows 19.22 units from bottom to top and that times the aspect across: the grid
+    // covers both with the same margin.
+    const float seen = 2 * (UnderwaterDistortion::kEyeHeight + 1.0f) * std::tan(0.57595865f);
     EXPECT_NEAR(g.width / seen, g.height / (seen * aspect), 1e-5f) << c.aspect;
-    EXPECT_GT(g.width / seen, 1.1f) << c.aspect;
+    EXPECT_GT(g.width / seen, 1.03f) << c.aspect;
   }
-  // At 16:9 the screen spans +-15.9 units across and the grid +-17.8.
+  // At 16:9 the screen spans +-17.1 units across and the grid +-17.8.
   const UnderwaterDistortion::GridShape wide = UnderwaterDistortion::ShapeFor(16.0f / 9.0f);
-  EXPECT_NEAR(15.93f, UnderwaterDistortion::kEyeHeight * std::tan(0.57595865f) * 16.0f / 9.0f, 0.01f);
+  EXPECT_NEAR(17.08f, (UnderwaterDistortion::kEyeHeight + 1.0f) * std::tan(0.57595865f) * 16.0f / 9.0f, 0.01f);
   EXPECT_NEAR(17.78f, wide.height / 2, 0.01f);
 
   UnderwaterDistortion d;
@@ -290,6 +292,113 @@ TEST(UnderwaterDistortion, ColumnsFollowTheWaveAlongARow) {
     }
   EXPECT_GT(worst, 0.004f);  // the wave's crests fall between points
   EXPECT_LT(worst, 0.007f);
+}
+
+// Kepler's equation t = c - b sin t, solved by Newton's method.
+double SolveWave(double c, double b) {
+  double t = c;
+  for (int i = 0; i < 50; ++i) t -= (t + b * std::sin(t) - c) / (1 + b * std::cos(t));
+  return t;
+}
+
+// The harmonics of the height seen at a place are those of Kepler's equation: the series is its
+// solution where it converges (|b| below 0.66), and on today's screens (|b| < 0.35) the first
+// four are within a hundredth of the amplitude.
+TEST(UnderwaterDistortion, WaveHarmonicsSolveTheSeenHeight) {
+  EXPECT_FLOAT_EQ(1.0f, UnderwaterDistortion::WaveHarmonic(1, 0.0f));
+  EXPECT_FLOAT_EQ(0.0f, UnderwaterDistortion::WaveHarmonic(2, 0.0f));
+  EXPECT_FLOAT_EQ(0.0f, UnderwaterDistortion::WaveHarmonic(0, 0.3f));
+  for (float b : {-0.6f, -0.35f, -0.1f, 0.05f, 0.2f, 0.34f, 0.6f}) {
+    double worstAll = 0, worstFour = 0;
+    for (int i = 0; i < 64; ++i) {
+      const double c = i * 2 * 3.14159265358979 / 64, seen = std::sin(SolveWave(c, b));
+      double all = 0, four = 0;
+      for (int n = 1; n <= 24; ++n) {
+        const double term = UnderwaterDistortion::WaveHarmonic(n, b) * std::sin(n * c);
+        all += term;
+        if (n <= 4) four += term;
+      }
+      worstAll = std::max(worstAll, std::fabs(all - seen));
+      worstFour = std::max(worstFour, std::fabs(four - seen));
+    }
+    EXPECT_LT(worstAll, 1e-3) << b;
+    if (std::fabs(b) < 0.35f) EXPECT_LT(worstFour, 0.01) << b;
+  }
+}
+
+// The quad reads the picture where the grid shows it. For every point of the waving grid that is
+// on the screen, its place there (through the scene's projection) is worked out; the program's
+// arithmetic is then done at that place as the device does it (the wave maps read between their
+// texels, their bytes as _bx2 reads them, the constants): the texture coordinates it reads are
+// the grid point's own, to within a third of a pixel, at the two common shapes and several
+// phases, where the grid shifts the picture by up to 25 pixels.
+TEST(UnderwaterDistortion, QuadReadsThePictureWhereTheGridShowsIt) {
+  struct Screen {
+    int width, height;
+  } screens[] = {{1024, 768}, {1920, 1080}};
+  for (const Screen& screen : screens) {
+    const float aspect = static_cast<float>(screen.width) / screen.height;
+    const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(aspect);
+    const gfx::Matrix4 p = SceneProjection(aspect);
+    UnderwaterDistortion d;
+    d.InitGrid(g.columns, g.rows, g.width, g.height);
+    const float u0 = 0.5f / screen.width, v0 = 0.5f / screen.height;
+    d.SetTextureWindow(u0, v0, 1.0f + u0, 1.0f + v0);
+    d.SetView(p.m[0][0], p.m[1][1], p.m[2][3], p.m[3][3]);
+    std::vector<uint32_t> maps[2];
+    for (int m = 0; m < 2; ++m) {
+      maps[m].resize(UnderwaterDistortion::kWaveMapWidth * UnderwaterDistortion::kWaveMapHeight);
+      d.WriteWaveMap(m, maps[m].data(), UnderwaterDistortion::kWaveMapWidth);
+    }
+    float uv[4];
+    d.QuadTexture(uv);
+    auto channel = [&](int m, int i, int j, int shift) {
+      i = std::min(std::max(i, 0), UnderwaterDistortion::kWaveMapWidth - 1);
+      j = std::min(std::max(j, 0), UnderwaterDistortion::kWaveMapHeight - 1);
+      return 2.0f * ((maps[m][j * UnderwaterDistortion::kWaveMapWidth + i] >> shift) & 0xFF) / 255.0f - 1.0f;
+    };
+    auto sample = [&](int m, float fx, float fy, int shift) {
+      // Bilinear between texel centres, clamped at the edges, as stage 0 reads it.
+      const float x = fx * UnderwaterDistortion::kWaveMapWidth - 0.5f, y = fy * UnderwaterDistortion::kWaveMapHeight - 0.5f;
+      const int i = static_cast<int>(std::floor(x)), j = static_cast<int>(std::floor(y));
+      const float ax = x - i, ay = y - j;
+      return (1 - ay) * ((1 - ax) * channel(m, i, j, shift) + ax * channel(m, i + 1, j, shift)) +
+             ay * ((1 - ax) * channel(m, i, j + 1, shift) + ax * channel(m, i + 1, j + 1, shift));
+    };
+    std::vector<MeshVertex> vertices(g.columns * g.rows);
+    for (float phase : {0.0f, 4.1f, 11.7f, 23.3f}) {
+      d.SetPhase(phase);
+      d.Update(0.0f);
+      d.WriteVertices(vertices.data());
+      float c[4][4];
+      d.WaveConstants(c);
+      float worst = 0, largestShift = 0;
+      int onScreen = 0;
+      for (const MeshVertex& point : vertices) {
+        // Screen right is -z, up is +x; w as the projection makes it for the point's height.
+        const float w = p.m[2][3] * (UnderwaterDistortion::kEyeHeight - point.y) + p.m[3][3];
+        const float right = -point.z * p.m[0][0] / w, up = point.x * p.m[1][1] / w;
+        if (std::fabs(right) > 0.98f || std::fabs(up) > 0.98f) continue;
+        ++onScreen;
+        const float fx = (right + 1) / 2, fy = (1 - up) / 2;
+        const float stillU = uv[0] + fx * (uv[1] - uv[0]), stillV = uv[2] + fy * (uv[3] - uv[2]);
+        float height = 0;  // dp4 of map 0 with c0, plus dp4 of map 1 with c3
+        for (int m = 0; m < 2; ++m) {
+          const float* weights = c[m == 0 ? 0 : 3];
+          height += sample(m, fx, fy, 16) * weights[0] + sample(m, fx, fy, 8) * weights[1] +
+                    sample(m, fx, fy, 0) * weights[2] + sample(m, fx, fy, 24) * weights[3];
+        }
+        const float u = stillU + (fx * c[1][0] + c[2][0]) * height;
+        const float v = stillV + (fy * c[1][1] + c[2][1]) * height;
+        worst = std::max({worst, std::fabs(u - point.u) * screen.width, std::fabs(v - point.v) * screen.height});
+        largestShift = std::max({largestShift, std::fabs(stillU - point.u) * screen.width,
+                                 std::fabs(stillV - point.v) * screen.height});
+      }
+      EXPECT_GT(onScreen, g.columns * g.rows / 2) << screen.width << " " << phase;
+      EXPECT_GT(largestShift, 8.0f) << screen.width << " " << phase;  // the grid waves the picture
+      EXPECT_LT(worst, 0.34f) << screen.width << " " << phase;
+    }
+  }
 }
 
 TEST(OceanSurface, GridEdgeFactorsAndFirstCell) {

@@ -121,8 +121,12 @@ int main() {
   rays.SetTexture(load("Texture\\Rays.BMP"));
   rays.CreateBuffers(&pools);
   rays.Start(eye[0], eye[1], eye[2]);
-  UnderwaterDistortion distortion;
+  // The distortion as the saver draws it where the device runs pixel programs (one quad), and
+  // through its grid as elsewhere.
+  UnderwaterDistortion distortion, gridDistortion;
   distortion.Create(&pools, td.width(), td.height(), td.format(), D3DFMT_D16);
+  gridDistortion.AllowQuad(false);
+  gridDistortion.Create(&pools, td.width(), td.height(), td.format(), D3DFMT_D16);
   water::Backdrop water;
   water.Create(&pools);
   FadeOverlay fade;
@@ -144,6 +148,22 @@ int main() {
     dev->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   };
+  auto distort = [&](UnderwaterDistortion& d) {
+    IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
+    dev->GetRenderTarget(&colour);
+    dev->GetDepthStencilSurface(&depth);
+    d.Texture()->GetSurfaceLevel(0, &target);
+    dev->SetRenderTarget(target, d.DepthSurface());
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8u, 1.0f, 0);
+    dev->SetRenderTarget(colour, depth);
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    d.Update(0.5f);
+    dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    d.Draw(dev);
+    target->Release();
+    colour->Release();
+    depth->Release();
+  };
   struct Pass {
     const char* name;
     std::function<void()> draw;
@@ -163,22 +183,8 @@ int main() {
       {"plankton (1200)", [&] { blendState(); plankton.Update(0.5f); underwater::FillPlankton(plankton, false); plankton.Draw(30.0f, 35.0f, dev); }},
       {"light rays (30)", [&] { blendState(); rays.Update(0.5f, eye[0], eye[1], eye[2]); rays.Draw(dev); }},
       {"shot fade", [&] { dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE); fade.Draw(dev); }},
-      {"distortion (target, grid)", [&] {
-         IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
-         dev->GetRenderTarget(&colour);
-         dev->GetDepthStencilSurface(&depth);
-         distortion.Texture()->GetSurfaceLevel(0, &target);
-         dev->SetRenderTarget(target, distortion.DepthSurface());
-         dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8u, 1.0f, 0);
-         dev->SetRenderTarget(colour, depth);
-         dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-         distortion.Update(0.5f);
-         dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
-         distortion.Draw(dev);
-         target->Release();
-         colour->Release();
-         depth->Release();
-       }},
+      {distortion.DrawsQuad() ? "distortion (target, quad)" : "distortion (target, grid)", [&] { distort(distortion); }},
+      {"distortion (target, grid)", [&] { distort(gridDistortion); }},
   };
   const int frames = 60;
   double base = 0.0;

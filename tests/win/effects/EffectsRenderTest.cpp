@@ -356,6 +356,89 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
   EXPECT_LT(same, MeanDifference(Blocks(flipped, width, height), direct) / 2);
 }
 
+// Where the device runs pixel programs the picture goes on the screen through one quad that
+// reads it where the waving grid would have shown it. The picture here is a map of its own
+// places (red grows to the right, green downwards), so each screen pixel tells which place of
+// the picture it shows: the two ways shift the picture the same, to within a small part of the
+// shift itself.
+TEST_F(Effects, DistortionQuadShowsThePictureWhereTheGridDoes) {
+  UnderwaterDistortion quad, grid;
+  struct Release {
+    UnderwaterDistortion &a, &b;
+    ~Release() {
+      a.Release();
+      b.Release();
+    }
+  } release{quad, grid};
+  grid.AllowQuad(false);
+  quad.Create(&testdevice::Shared().pools(), td.width(), td.height(), td.format(), D3DFMT_D16);
+  grid.Create(&testdevice::Shared().pools(), td.width(), td.height(), td.format(), D3DFMT_D16);
+  ASSERT_TRUE(quad.Enabled() && grid.Enabled());
+  ASSERT_TRUE(quad.DrawsQuad());  // this device runs ps.1.4, as the shader sea needs
+  ASSERT_FALSE(grid.DrawsQuad());
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  const struct {
+    float x, y, z, rhw;
+    D3DCOLOR colour;
+  } places[4] = {{0, h, 0.5f, 1, 0xFF00FF00u}, {0, 0, 0.5f, 1, 0xFF000000u}, {w, h, 0.5f, 1, 0xFFFFFF00u}, {w, 0, 0.5f, 1, 0xFFFF0000u}};
+  // Which place of the picture each pixel shows: x and y in pixels of the picture.
+  auto frame = [&](UnderwaterDistortion& d) {
+    IDirect3DSurface8 *colour = nullptr, *depth = nullptr, *target = nullptr;
+    dev->GetRenderTarget(&colour);
+    dev->GetDepthStencilSurface(&depth);
+    d.Texture()->GetSurfaceLevel(0, &target);
+    dev->SetRenderTarget(target, d.DepthSurface());
+    dev->BeginScene();
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_FOGENABLE, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, places, sizeof places[0]);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetRenderTarget(colour, depth);
+    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    d.Draw(dev);
+    dev->EndScene();
+    target->Release();
+    colour->Release();
+    depth->Release();
+    const std::vector<uint32_t> px = td.ReadBackBuffer();
+    std::vector<float> at(px.size() * 2);
+    for (size_t i = 0; i < px.size(); ++i) {
+      at[2 * i] = ((px[i] >> 16) & 0xFF) * w / 255.0f;
+      at[2 * i + 1] = ((px[i] >> 8) & 0xFF) * h / 255.0f;
+    }
+    return at;
+  };
+  // Mean distance between the places two frames show, away from the screen's edges (where
+  // either way may read the picture's clamped border).
+  auto apart = [&](const std::vector<float>& a, const std::vector<float>& b) {
+    double sum = 0;
+    int n = 0;
+    for (int y = height / 16; y < height - height / 16; ++y)
+      for (int x = width / 16; x < width - width / 16; ++x, ++n) {
+        const size_t i = 2 * (static_cast<size_t>(y) * width + x);
+        sum += std::hypot(a[i] - b[i], a[i + 1] - b[i + 1]);
+      }
+    return sum / n;
+  };
+  const std::vector<float> still = frame(grid);  // phase 0
+  for (float step : {2.0f, 7.0f, 11.0f}) {
+    quad.Update(step);
+    grid.Update(step);
+    const std::vector<float> byQuad = frame(quad), byGrid = frame(grid);
+    const double shift = apart(byGrid, still), off = apart(byQuad, byGrid);
+    EXPECT_GT(shift, 0.6);  // the waves moved the picture (1.5 px on the mean here)
+    EXPECT_LT(off, shift / 8) << "after " << step;  // 0.05 px here
+  }
+  // The quad leaves the fixed-function state as it found it for the overlay after it.
+  DWORD shader = 1, zEnable = 0;
+  dev->GetPixelShader(&shader);
+  dev->GetRenderState(D3DRS_ZENABLE, &zEnable);
+  EXPECT_EQ(0u, shader);
+  EXPECT_EQ(static_cast<DWORD>(TRUE), zEnable);
+}
+
 TEST_F(Effects, FirstFrameAfterACutIsTheCapturedPicture) {
   FadeOverlay fade;
   struct Release {

@@ -2,6 +2,9 @@
 // archive's entries, then each hook), and what a frame submits, by kind of draw, over a fly
 // through the shots. Prints figures; a program for the benchmarks, not a test.
 //   scene_stats.exe [SECONDS of scene time, default 120] [GRLEVEL, default 3] [FRAMES [EVERY]]
+// The fly is drawn without the underwater distortion unless VELLMAR_DISTORTION says how: "quad"
+// (the saver's way on a device that runs pixel programs) or "grid" (its way elsewhere), so that
+// the two compare over the same fly.
 // With FRAMES (a folder), the fly also writes FRAMES/frame-NNNN.png every EVERY seconds of
 // scene time (default 4): the same shots in the same order on every run, to look at.
 #include <windows.h>
@@ -106,6 +109,13 @@ int main(int argc, char** argv) {
   app->sceneSettings = SceneSettings{1, level, 1};
   app->device = &device;
   app->sceneArchive = archive;
+  const std::string distortion = std::getenv("VELLMAR_DISTORTION") ? std::getenv("VELLMAR_DISTORTION") : "";
+  if (distortion == "quad" || distortion == "grid") {
+    using Format = decltype(app->catalog.selection.format);
+    app->catalog.selection.format = static_cast<Format>(td.format());
+    app->catalog.selection.depthFormat = static_cast<Format>(D3DFMT_D16);
+    app->distortion.AllowQuad(distortion == "quad");
+  }
   // The same shots in the same order on every run, so that runs compare.
   unsigned seed = 12345;
   app->shots.random = [&seed] { return int((seed = seed * 1103515245u + 12345u) >> 16) & 0x7FFF; };
@@ -162,7 +172,8 @@ int main(int argc, char** argv) {
   for (auto& [kind, t] : sum) {
     std::printf(" %s %.0f tris in %.1f calls;", kind.c_str(), t.triangles / frames, t.calls / frames);
   }
-  std::printf(" %.2f ms per frame to submit\n", cpu / frames * 1e3);
+  std::printf(" %.2f ms per frame to submit (distortion %s)\n", cpu / frames * 1e3,
+              !app->distortion.Enabled() ? "off" : app->distortion.DrawsQuad() ? "through its quad" : "through its grid");
 
   // Where a frame's time goes: the fly again from the start of the next shot, each part of the
   // frame timed on its own (the states the scene pass sets between them are left out).
