@@ -12,7 +12,9 @@ std::vector<GeneratedModel> MakeAllModels() {
   // away from every path stand in the far form alone.
   for (int k = 0; k < 3; ++k) m.push_back(WithFarForm(MakeRock(k), MakeRock(k, true), 5.0f));
   for (int k = 0; k < 3; ++k) m.push_back(MakeRock(k, true));
-  m.push_back(MakeKelp());
+  // Kelp and sea grass change to their far forms from twelve and twenty heights away (seven
+  // eighths as far at detail 2, seven tenths at detail 1, as every switch depth).
+  m.push_back(WithFarForm(MakeKelp(), MakeKelp(true), 12.0f));
   m.push_back(MakeShip());
   m.push_back(MakeCabin());
   m.push_back(MakeHold());
@@ -20,7 +22,7 @@ std::vector<GeneratedModel> MakeAllModels() {
   m.push_back(MakeRay());
   m.push_back(MakeGrouper());
   for (int k = 0; k < 3; ++k) m.push_back(MakeFloorPatch(k));
-  m.push_back(MakeSeaGrassBed());
+  m.push_back(WithFarForm(MakeSeaGrassBed(), MakeSeaGrassBed(true), 20.0f));
   return m;
 }
 

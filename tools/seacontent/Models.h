@@ -29,8 +29,8 @@ GeneratedModel MakeShark();
 GeneratedModel MakeRock(int kind, bool far = false);  // 0, 1, 2: three formations; far: a coarser
                                                       // form for rocks away from the camera's paths
 GeneratedModel MakeStone(int kind);   // 0: rounded pebble, 1: flat slab
-GeneratedModel MakeKelp();
-GeneratedModel MakeSeaGrass();
+GeneratedModel MakeKelp(bool far = false);      // far: stems and blades in fewer pieces
+GeneratedModel MakeSeaGrass(bool far = false);  // far: half the blades, wider, in fewer pieces
 GeneratedModel MakeShip();
 GeneratedModel MakeCabin();
 GeneratedModel MakeHold();
@@ -41,7 +41,7 @@ GeneratedModel MakeGrouper();
 // Patches of the sea floor (0, 1, 2): stones with shells, starfish, urchins and coral; a bed
 // of three tufts of sea grass swaying out of step.
 GeneratedModel MakeFloorPatch(int kind);
-GeneratedModel MakeSeaGrassBed();
+GeneratedModel MakeSeaGrassBed(bool far = false);
 
 // One model made of placed copies of others: meshes and textures merged (textures shared by
 // name), and every animated part with a copy of its skeleton whose clip starts `phase` of the

@@ -264,7 +264,7 @@ EsaAnimation SwayAnimation(const std::vector<Vec3>& rest, uint32_t length, float
 
 }  // namespace
 
-GeneratedModel MakeKelp() {
+GeneratedModel MakeKelp(bool far) {
   GeneratedModel m;
   m.name = "Kelp";
   m.animated = true;
@@ -280,7 +280,9 @@ GeneratedModel MakeKelp() {
     const Vec3 root(0.25f * std::cos(ang), 0, 0.25f * std::sin(ang));
     const float h = H * rng.Range(0.75f, 1.0f);
     const Vec3 lean(std::cos(ang) * 0.12f, 0, std::sin(ang) * 0.12f);
-    mb.Cylinder(root, root + Vec3(0, h, 0) + lean * h, 0.035f, 0.018f, 5, {0.02f, 1.0f}, {0.04f, 0.0f}, false, s);
+    // Seen from afar a stem is a three-sided stalk with every other blade, a third wider,
+    // bending in two pieces.
+    mb.Cylinder(root, root + Vec3(0, h, 0) + lean * h, 0.035f, 0.018f, far ? 3 : 5, {0.02f, 1.0f}, {0.04f, 0.0f}, false, s);
     const int blades = 8;
     for (int b = 0; b < blades; ++b) {
       const float t = 0.12f + 0.86f * float(b) / float(blades);
@@ -288,10 +290,11 @@ GeneratedModel MakeKelp() {
       const float dir = rng.Range(0, 2 * kPi);
       const Vec3 out(std::cos(dir), 0, std::sin(dir));
       const Vec3 side = Cross(out, Vec3(0, 1, 0));
-      const float len = rng.Range(1.0f, 1.6f), wid = rng.Range(0.26f, 0.38f);
+      const float len = rng.Range(1.0f, 1.6f), wid = rng.Range(0.26f, 0.38f) * (far ? 1.3f : 1.0f);
+      if (far && b % 2 == 1) continue;
       const size_t firstFace = mb.FaceCount();
       const uint32_t base = uint32_t(mb.VertexCount());
-      const int segs = 4;
+      const int segs = far ? 2 : 4;
       for (int i = 0; i <= segs; ++i) {
         const float a = float(i) / float(segs);
         // The blade rises out and then droops along its length.
@@ -320,7 +323,7 @@ GeneratedModel MakeKelp() {
   return m;
 }
 
-GeneratedModel MakeSeaGrass() {
+GeneratedModel MakeSeaGrass(bool far) {
   GeneratedModel m;
   m.name = "SeaGrass";
   m.animated = true;
@@ -335,10 +338,13 @@ GeneratedModel MakeSeaGrass() {
     const Vec3 out(std::cos(dir), 0, std::sin(dir));
     const Vec3 root = out * rng.Range(0.0f, 0.25f);
     const Vec3 side = Cross(out, Vec3(0, 1, 0));
-    const float len = H * rng.Range(0.6f, 1.0f), wid = rng.Range(0.07f, 0.11f), bend = rng.Range(0.15f, 0.45f);
+    const float len = H * rng.Range(0.6f, 1.0f), bend = rng.Range(0.15f, 0.45f);
+    // Seen from afar: every other blade, half as wide again, bending in two pieces.
+    const float wid = rng.Range(0.07f, 0.11f) * (far ? 1.5f : 1.0f);
+    if (far && b % 2 == 1) continue;
     const size_t firstFace = mb.FaceCount();
     const uint32_t base = uint32_t(mb.VertexCount());
-    const int segs = 4;
+    const int segs = far ? 2 : 4;
     for (int i = 0; i <= segs; ++i) {
       const float a = float(i) / float(segs);
       const Vec3 c = root + Vec3(0, len * a, 0) + out * (bend * len * a * a);

@@ -336,11 +336,15 @@ GeneratedModel MakeFloorPatch(int kind) {
   m.emd.textures.push_back(kLifeTexture);
   m.emd.meshes.push_back(mb.Build(m.name + "_life", int(m.emd.textures.size() - 1)));
   m.textures.push_back({kLifeTexture, LifePicture()});
+  // Stones and shells a span across: nothing is left of them to see beyond 40 units (28 at
+  // detail 1), where they are a few pixels wide in the fog.
+  for (EmdMesh& mesh : m.emd.meshes) mesh.name += "@near40";
   return m;
 }
 
-GeneratedModel MakeSeaGrassBed() {
-  static const GeneratedModel grass = MakeSeaGrass();
+GeneratedModel MakeSeaGrassBed(bool far) {
+  static const GeneratedModel nearGrass = MakeSeaGrass(), farGrass = MakeSeaGrass(true);
+  const GeneratedModel& grass = far ? farGrass : nearGrass;
   // Three tufts a little apart, each turned its own way and swaying a third of a clip after
   // the one before.
   const std::vector<Part> parts = {{&grass, 0.0f, {0, 0, 0}, 1, 0.0f},

@@ -463,6 +463,42 @@ TEST(Content, TheShipHasAFarFormAtAFractionOfItsTriangles) {
   EXPECT_GT(length * 384.0f / std::tan(0.57595865f) / (depth * 85.0f / 120.0f), 300.0f);
 }
 
+// The plants hand over to far forms at one depth, on the same pictures at under half their
+// triangles; the floor patches' stones and shells are left out beyond 40 units, where none is
+// more than a few pixels wide.
+TEST(Content, PlantsHaveFarFormsAndFloorPatchesAreDrawnOnlyNear) {
+  const struct {
+    const char* model;
+    float nearOnly;  // 0: a near and a far form
+  } cases[] = {{"Kelp", 0}, {"SeaGrassBed", 0}, {"FloorPatch1", 40}, {"FloorPatch2", 40}, {"FloorPatch3", 40}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model);
+    const GeneratedModel& g = Find(c.model);
+    const std::vector<unsigned char> bytes = WriteEmd(g.emd);
+    Model model;
+    ASSERT_EQ(model.Parse(bytes.data(), bytes.size()), kModelOk);
+    int nearTriangles = 0, farTriangles = 0;
+    std::set<float> depths;
+    std::set<int> nearPictures, farPictures;
+    for (int i = 0; i < model.MeshCount(); ++i) {
+      const ModelMesh& m = model.Mesh(i);
+      ASSERT_TRUE(m.nearDepth > 0 || m.farDepth > 0) << g.emd.meshes[size_t(i)].name;
+      depths.insert(m.farDepth > 0 ? m.farDepth : m.nearDepth);
+      (m.farDepth > 0 ? farTriangles : nearTriangles) += m.faceCount;
+      (m.farDepth > 0 ? farPictures : nearPictures).insert(g.emd.meshes[size_t(i)].material);
+    }
+    EXPECT_EQ(depths.size(), 1u);
+    if (c.nearOnly > 0) {
+      EXPECT_EQ(farTriangles, 0);
+      EXPECT_FLOAT_EQ(*depths.begin(), c.nearOnly);
+      continue;
+    }
+    EXPECT_EQ(farPictures, nearPictures);
+    EXPECT_GT(farTriangles, 0);
+    EXPECT_LT(farTriangles * 2, nearTriangles);
+  }
+}
+
 // Fins one sees through: every fish has an animated mesh on a picture with alpha whose texels
 // are partly cut away (below the alpha test's 50) and partly translucent.
 TEST(Content, FishFinsAreThinTranslucentSheets) {
