@@ -407,7 +407,6 @@ void SeaSceneApp::RenderView(SeaScreenView& view, IDirect3DDevice8* dev, bool ov
     if (savedTarget) savedTarget->Release();
     if (savedDepth) savedDepth->Release();
     distortionTarget->Release();
-    dev->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     distortion.Draw(dev);
   }
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -114,8 +114,9 @@ class UnderwaterDistortion {
   // Writes the grid's triangles as indices into those vertices (6 per cell) from out[0];
   // returns the triangle count.
   int WriteIndices(uint16_t* out) const;
-  // Puts the colour texture on the screen through the grid (when enabled), with clamped
-  // addressing on stage 0 (set back to wrapping afterwards).
+  // Puts the colour texture on the screen (when enabled) through the quad, without the depth
+  // test, or through the grid, after clearing the target's depth; clamped addressing on the
+  // stages it reads (set back to wrapping afterwards).
   void Draw(IDirect3DDevice8* device);
   void Release();
 

@@ -164,6 +164,8 @@ void UnderwaterDistortion::DrawQuad(IDirect3DDevice8* device) {
 
 void UnderwaterDistortion::DrawGrid(IDirect3DDevice8* device) {
   GeometryPool& pool = pools_->geometry;
+  // The grid is drawn with the depth test, over the target's depth as nothing else left it.
+  device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
