@@ -136,6 +136,7 @@ class UnderwaterDistortion {
  private:
   bool MakeTarget(uint32_t screenWidth, uint32_t screenHeight);
   bool MakeQuad(IDirect3DDevice8* device);
+  void ReleaseWaveMaps();
   void DrawQuad(IDirect3DDevice8* device);
   void DrawGrid(IDirect3DDevice8* device);
   // The part of the wave's angle that the place on the grid's plane adds, per unit along z

@@ -90,10 +90,7 @@ bool UnderwaterDistortion::MakeQuad(IDirect3DDevice8* device) {
     waveMaps_[i] = map;
   }
   if (waveMaps_[0] == nullptr || waveMaps_[1] == nullptr) {
-    for (IDirect3DTexture8*& map : waveMaps_) {
-      if (map != nullptr) map->Release();
-      map = nullptr;
-    }
+    ReleaseWaveMaps();
     device->DeletePixelShader(program);
     return false;
   }
@@ -202,13 +199,17 @@ void UnderwaterDistortion::Release() {
   if (waveProgram_ != 0 && pools_ != nullptr && pools_->device() != nullptr)
     pools_->device()->DeletePixelShader(waveProgram_);
   waveProgram_ = 0;
-  for (IDirect3DTexture8*& map : waveMaps_) {
-    if (map != nullptr) map->Release();
-    map = nullptr;
-  }
+  ReleaseWaveMaps();
   if (texture_ != nullptr) texture_->Release();
   if (depth_ != nullptr) depth_->Release();
   texture_ = nullptr;
   depth_ = nullptr;
   enabled_ = false;
+}
+
+void UnderwaterDistortion::ReleaseWaveMaps() {
+  for (IDirect3DTexture8*& map : waveMaps_) {
+    if (map != nullptr) map->Release();
+    map = nullptr;
+  }
 }
