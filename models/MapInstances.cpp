@@ -121,7 +121,9 @@ void UpdateInstances(MapInstance* instances, int count, CameraTrackSet* tracks, 
   for (int i = 0; i < count; ++i) {
     MapInstance& inst = instances[i];
     float b = 0.0f;
-    if (tracks && inst.trackIndex != -1 && (!inst.oneShot || inst.active)) {
+    // A step of no time moves no one: the track's cursor would not be placed for it, and the
+    // instance would take the position the cursor was last left at (another instance's).
+    if (tracks && inst.trackIndex != -1 && (!inst.oneShot || inst.active) && dt != 0.0f) {
       TrackCursor& c = tracks->cursor;
       c.finished = false;
       c.distance = inst.distance;

@@ -202,6 +202,28 @@ TEST(SceneMapUpdate, InstancesSwimTheirTracksAndAnimationsWrap) {
   EXPECT_TRUE(tracks->cursor.useTargets);
 }
 
+TEST(SceneMapUpdate, AStepOfNoTimeLeavesEveryInstanceWhereItWas) {
+  // Two frames within one tick of the clock: the second has no time at all.
+  auto tracks = Tracks({StraightTrack(7, 1.7f), StraightTrack(4)});
+  MapInstance inst[2];
+  inst[0].trackIndex = 0;
+  inst[1].trackIndex = 1;
+  PlaceInstances(inst, 2, *tracks);
+  auto clip = [](int) { return 1000.0f; };
+  UpdateInstances(inst, 2, tracks.get(), 2.0f, clip);
+  const MapInstance before[2] = {inst[0], inst[1]};
+  ASSERT_NE(before[0].trackPosition.x, before[1].trackPosition.x);
+  UpdateInstances(inst, 2, tracks.get(), 0.0f, clip);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(inst[i].trackPosition.x, before[i].trackPosition.x) << i;
+    EXPECT_EQ(inst[i].trackPosition.y, before[i].trackPosition.y) << i;
+    EXPECT_EQ(inst[i].trackPosition.z, before[i].trackPosition.z) << i;
+    EXPECT_EQ(inst[i].yaw, before[i].yaw) << i;
+    EXPECT_EQ(inst[i].distance, before[i].distance) << i;
+    EXPECT_EQ(inst[i].animTime, before[i].animTime) << i;
+  }
+}
+
 TEST(SceneMapUpdate, PlacingDropsTracksThatCannotBeFlown) {
   auto tracks = Tracks({StraightTrack(3), StraightTrack(10)});
   MapInstance inst[3];
