@@ -113,6 +113,29 @@ void ProjectedMeshes(const Ico& s, const std::vector<Vec3>& normals, float uvSca
   if (!top.faces.empty()) out.push_back(top);
 }
 
+// Meshes of one material joined into one, in the order of their first appearance: a rock of
+// several lumps goes out in one call per picture, not one per lump and picture.
+void JoinByMaterial(std::vector<EmdMesh>& meshes, const std::string& name) {
+  std::vector<EmdMesh> joined;
+  for (EmdMesh& m : meshes) {
+    EmdMesh* into = nullptr;
+    for (EmdMesh& j : joined) into = j.material == m.material ? &j : into;
+    if (into == nullptr) {
+      joined.push_back(std::move(m));
+      EmdMesh& first = joined.back();
+      first.name = name + (first.material == 0 ? "_side" : "_top");
+      continue;
+    }
+    const uint32_t base = uint32_t(into->positions.size()), uvBase = uint32_t(into->uvs.size());
+    into->positions.insert(into->positions.end(), m.positions.begin(), m.positions.end());
+    into->normals.insert(into->normals.end(), m.normals.begin(), m.normals.end());
+    into->uvs.insert(into->uvs.end(), m.uvs.begin(), m.uvs.end());
+    for (auto f : m.faces) into->faces.push_back({f[0] + base, f[1] + base, f[2] + base});
+    for (auto f : m.uvFaces) into->uvFaces.push_back({f[0] + uvBase, f[1] + uvBase, f[2] + uvBase});
+  }
+  meshes = std::move(joined);
+}
+
 Picture RockPicture(uint32_t seed, const Rgba& a, const Rgba& b, float algae) {
   const int n = 256;
   Picture pic(n, n);
@@ -184,6 +207,7 @@ GeneratedModel MakeRock(int kind, bool far) {
     // with the same coordinates.
     ProjectedMeshes(s, SmoothNormals(s), 1.0f, 1, 0, m.name + "_" + std::to_string(li), m.emd.meshes);
   }
+  JoinByMaterial(m.emd.meshes, m.name);
   const Rgba greyBrown[3][2] = {{{0.56f, 0.50f, 0.44f, 1}, {0.66f, 0.58f, 0.48f, 1}},
                                 {{0.60f, 0.52f, 0.42f, 1}, {0.50f, 0.46f, 0.42f, 1}},
                                 {{0.52f, 0.48f, 0.46f, 1}, {0.64f, 0.54f, 0.42f, 1}}};
