@@ -30,6 +30,12 @@ void GeometryPool::InvalidateDeviceObjects() {
       e.buffer = nullptr;
     }
   }
+  for (IndexEntry& e : indices_) {
+    if ((e.usage & D3DUSAGE_DYNAMIC) && e.buffer) {
+      e.buffer->Release();
+      e.buffer = nullptr;
+    }
+  }
 }
 
 HRESULT GeometryPool::RestoreDeviceObjects() {
@@ -37,6 +43,10 @@ HRESULT GeometryPool::RestoreDeviceObjects() {
   for (VertexEntry& e : vertices_) {
     if (!(e.usage & D3DUSAGE_DYNAMIC) || e.buffer || e.bytes == 0) continue;
     if (FAILED(MakeVertexBuffer(e))) result = E_FAIL;
+  }
+  for (IndexEntry& e : indices_) {
+    if (!(e.usage & D3DUSAGE_DYNAMIC) || e.buffer || e.bytes == 0) continue;
+    if (FAILED(MakeIndexBuffer(e))) result = E_FAIL;
   }
   return result;
 }
@@ -87,16 +97,31 @@ int GeometryPool::CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount
   return VertexBufferCount() - 1;
 }
 
+HRESULT GeometryPool::MakeIndexBuffer(IndexEntry& e) {
+  const D3DPOOL where = (e.usage & D3DUSAGE_DYNAMIC) ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED;
+  if (FAILED(device_->CreateIndexBuffer(e.bytes, e.usage, D3DFMT_INDEX16, where, &e.buffer))) {
+    e.buffer = nullptr;
+    return E_FAIL;
+  }
+  return D3D_OK;
+}
+
 int GeometryPool::CreateIndexBuffer(UINT indexCount) {
+  return CreateIndexBufferWithUsage(indexCount, D3DUSAGE_WRITEONLY);
+}
+
+int GeometryPool::CreateDynamicIndexBuffer(UINT indexCount) {
+  return CreateIndexBufferWithUsage(indexCount, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY);
+}
+
+int GeometryPool::CreateIndexBufferWithUsage(UINT indexCount, DWORD usage) {
   if (device_ == nullptr || IndexBufferCount() >= kMaxIndexBuffers) return -1;
   IndexEntry e;
+  e.usage = usage;
   const uint64_t bytes = static_cast<uint64_t>(indexCount) * 2u;
   if (bytes <= 0xFFFFFFFFull) {
     e.bytes = static_cast<UINT>(bytes);
-    if (FAILED(device_->CreateIndexBuffer(e.bytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16,
-                                          D3DPOOL_MANAGED, &e.buffer))) {
-      e.buffer = nullptr;
-    }
+    MakeIndexBuffer(e);
   }
   if (e.buffer == nullptr) e.bytes = 0;
   indices_.push_back(e);
@@ -126,10 +151,12 @@ void GeometryPool::FillVertices(int handle, const void* source, UINT byteCount) 
   UnlockVertices(handle);
 }
 
-uint16_t* GeometryPool::LockIndices(int handle) {
+uint16_t* GeometryPool::LockIndices(int handle) { return LockIndices(handle, 0); }
+
+uint16_t* GeometryPool::LockIndices(int handle, DWORD lockFlags) {
   if (!ValidIndex(handle) || indices_[handle].buffer == nullptr) return nullptr;
   BYTE* data = nullptr;
-  if (FAILED(indices_[handle].buffer->Lock(0, 0, &data, 0))) return nullptr;
+  if (FAILED(indices_[handle].buffer->Lock(0, 0, &data, lockFlags))) return nullptr;
   return reinterpret_cast<uint16_t*>(data);
 }
 

@@ -7,7 +7,7 @@
 // AttachDevice, gives -1.
 //
 // Static buffers live in the managed pool and survive a Reset of the device. Dynamic buffers
-// must be in the default pool: InvalidateDeviceObjects releases them before a Reset and
+// (vertex or index) must be in the default pool: InvalidateDeviceObjects releases them before a Reset and
 // RestoreDeviceObjects makes them again after it, under the same handles and sizes; what they
 // held is gone, so their owners write them again.
 #include <windows.h>
@@ -46,11 +46,15 @@ class GeometryPool {
   // time, a fade's two passes) never waits for the draws before it to finish.
   int CreateDynamicScreenQuad(float z, float rhw);
   int CreateIndexBuffer(UINT indexCount);
+  // 16-bit indices rewritten by the CPU every frame (dynamic, default pool, as the dynamic
+  // vertex buffers), to be locked with D3DLOCK_DISCARD.
+  int CreateDynamicIndexBuffer(UINT indexCount);
   void* LockVertices(int handle);
   void* LockVertices(int handle, DWORD lockFlags);
   void UnlockVertices(int handle);
   void FillVertices(int handle, const void* source, UINT byteCount);  // at most the buffer's size
   uint16_t* LockIndices(int handle);
+  uint16_t* LockIndices(int handle, DWORD lockFlags);
   void UnlockIndices(int handle);
   void BindIndices(int handle);
   void BindVertices(UINT stream, int handle);
@@ -79,8 +83,11 @@ class GeometryPool {
   };
   struct IndexEntry {
     UINT bytes = 0;
+    DWORD usage = D3DUSAGE_WRITEONLY;
     IDirect3DIndexBuffer8* buffer = nullptr;
   };
+  int CreateIndexBufferWithUsage(UINT indexCount, DWORD usage);
+  HRESULT MakeIndexBuffer(IndexEntry& e);
   int CreateVertexBufferWithUsage(DWORD formatCode, UINT vertexCount, DWORD usage);
   bool ValidVertex(int h) const { return h >= 0 && h < VertexBufferCount(); }
   bool ValidIndex(int h) const { return h >= 0 && h < IndexBufferCount(); }

@@ -22,7 +22,7 @@ HRESULT SeaBottom::Load(DevicePools* pools, const char* name, const uint8_t* byt
     bytes = file.data();
     size = file.size();
   }
-  vertexBuffer = -1;
+  vertexBuffer = indexBuffer = -1;
   if (!grid_.Parse(bytes, size, reason)) return 0;
   if (pools_ == nullptr) return 0;
   const std::vector<MeshVertex> vertices = grid_.BuildVertices();
@@ -34,6 +34,7 @@ HRESULT SeaBottom::Load(DevicePools* pools, const char* name, const uint8_t* byt
   }
   pool.FillVertices(vertexBuffer, vertices.data(),
                     static_cast<UINT>(vertices.size() * sizeof(MeshVertex)));
+  indexBuffer = vertices.size() <= 0x10000u ? pool.CreateDynamicIndexBuffer(static_cast<UINT>(vertices.size())) : -1;
   return 0;
 }
 
@@ -58,7 +59,24 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
   drawnCells = static_cast<int32_t>(cells_.size());
   if (cells_.empty()) return;
   SetStages(device);
-  // Cells that follow each other in the buffer go out in one call.
+  // Every visible cell in one call: a call costs the device far more than the few bytes of
+  // its cells' vertex numbers.
+  GeometryPool& pool = pools_->geometry;
+  if (uint16_t* numbers = pool.LockIndices(indexBuffer, D3DLOCK_DISCARD)) {
+    for (int32_t cell : cells_) {
+      const uint16_t first = static_cast<uint16_t>(6 * cell);
+      for (uint16_t k = 0; k < 6; ++k) *numbers++ = static_cast<uint16_t>(first + k);
+    }
+    pool.UnlockIndices(indexBuffer);
+    pool.BindIndices(indexBuffer);
+    const UINT lowest = static_cast<UINT>(6 * cells_.front());
+    const UINT range = static_cast<UINT>(6 * (cells_.back() + 1)) - lowest;
+    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, lowest, range, 0, static_cast<UINT>(2 * cells_.size()));
+    drawCalls = 1;
+    ResetStages(device);
+    return;
+  }
+  // Without the numbers: cells that follow each other in the buffer go out in one call.
   for (size_t i = 0; i < cells_.size();) {
     size_t end = i + 1;
     while (end < cells_.size() && cells_[end] == cells_[end - 1] + 1) ++end;

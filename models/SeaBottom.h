@@ -1,6 +1,6 @@
 #pragma once
 // The sea floor: the height grid of the sea-bottom file as one vertex buffer of two triangles
-// per cell, drawn cell by cell where the view cone reaches it.
+// per cell, drawn cell by cell where the view cone reaches it, in one indexed call.
 //
 // The file's texture coordinates lay one ground picture over seven cells, and the caustic
 // picture on stage 1 reuses them. For the draw of the bottom only, a texture transform on
@@ -38,6 +38,10 @@ class SeaBottom {
   int32_t texture = -1;        // texture store handle, set by the scene
   int32_t detailTexture = -1;  // the detail picture's handle, set by the scene (-1: none)
   int32_t vertexBuffer = -1;
+  // The visible cells' vertex numbers, written each frame, so that the cells go out in one
+  // call (-1 where the grid has more vertices than 16-bit numbers reach: then each run of
+  // neighbouring cells is a call of its own).
+  int32_t indexBuffer = -1;
   const BottomGrid& grid() const { return grid_; }
   // Cells and draw calls of the last Draw.
   int32_t drawnCells = 0;

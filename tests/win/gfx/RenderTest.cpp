@@ -212,3 +212,37 @@ TEST(GeometryPoolDevice, HandlesAndBuffers) {
   EXPECT_EQ(stride, 36u);
   if (bound != nullptr) bound->Release();
 }
+
+TEST(GeometryPoolDevice, DynamicBuffersGoBeforeAResetAndComeBackAfterItUnderTheirHandles) {
+  testdevice::TestDevice& td = testdevice::Shared();
+  ASSERT_NE(td.device(), nullptr);
+  GeometryPool& pool = testdevice::Shared().pools().geometry;
+  pool.AttachDevice(td.device());
+  const int staticIndices = pool.CreateIndexBuffer(12);
+  const int vertices = pool.CreateDynamicVertexBuffer(0x152, 8);
+  const int indices = pool.CreateDynamicIndexBuffer(24);
+  ASSERT_NE(pool.IndexBuffer(indices), nullptr);
+  D3DINDEXBUFFER_DESC id;
+  pool.IndexBuffer(indices)->GetDesc(&id);
+  EXPECT_EQ(id.Pool, D3DPOOL_DEFAULT);
+  EXPECT_TRUE(id.Usage & D3DUSAGE_DYNAMIC);
+  EXPECT_EQ(id.Size, 48u);
+  EXPECT_EQ(id.Format, D3DFMT_INDEX16);
+
+  pool.InvalidateDeviceObjects();
+  EXPECT_EQ(pool.VertexBuffer(vertices), nullptr);
+  EXPECT_EQ(pool.IndexBuffer(indices), nullptr);
+  EXPECT_EQ(pool.LockIndices(indices, D3DLOCK_DISCARD), nullptr);
+  EXPECT_NE(pool.IndexBuffer(staticIndices), nullptr);  // managed: it outlives the Reset
+
+  EXPECT_EQ(pool.RestoreDeviceObjects(), D3D_OK);
+  ASSERT_NE(pool.IndexBuffer(indices), nullptr);
+  pool.IndexBuffer(indices)->GetDesc(&id);
+  EXPECT_EQ(id.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(id.Size, 48u);
+  ASSERT_NE(pool.VertexBuffer(vertices), nullptr);
+  uint16_t* n = pool.LockIndices(indices, D3DLOCK_DISCARD);
+  ASSERT_NE(n, nullptr);
+  n[23] = 5;
+  pool.UnlockIndices(indices);
+}

@@ -81,6 +81,12 @@ class StageDevice : public RecordingDevice {
     draws.push_back({stages, bound, transforms});
     return RecordingDevice::DrawPrimitive(type, start, count);
   }
+  HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT low, UINT range, UINT start,
+                                                 UINT count) override {
+    calls.push_back("DrawIndexedPrimitive");
+    draws.push_back({stages, bound, transforms});
+    return RecordingDevice::DrawIndexedPrimitive(type, low, range, start, count);
+  }
 };
 
 // A flat grid of 3 x 3 points one unit apart round the origin.

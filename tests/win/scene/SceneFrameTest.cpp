@@ -173,6 +173,7 @@ class SceneDrawTest : public SceneFrameTest {
 
   Part Classify(const DrawCall& d) const {
     const GeometryPool& pool = app_->pools->geometry;
+    if (d.state.stream != nullptr && d.state.stream == pool.VertexBuffer(app_->seaBottom.vertexBuffer)) return Part::Bottom;
     if (d.kind == DrawCall::kIndexedPrimitive) return Part::Model;
     if (d.state.stream == nullptr) return Part::Unknown;
     if (d.state.stream == pool.VertexBuffer(app_->water.Buffer())) return Part::Water;
@@ -429,20 +430,42 @@ TEST_F(SceneDrawTest, TheSeaBottomIsLitFoggedAndZTestedWithTheGroundAndTheCausti
     const Frame& frame = frames_[f];
     EXPECT_NE(frame.surfaceCaustic, frame.bottomCaustic);  // the two cycles are told apart
     const std::vector<const DrawCall*> bottom = Of(f, Part::Bottom);
-    // Visible cells, whole runs of them at once.
-    ASSERT_FALSE(bottom.empty());
+    // Every visible cell in one call, by the cells' vertex numbers written for the frame.
+    ASSERT_EQ(bottom.size(), 1u);
     EXPECT_GT(frame.bottomCells, 0);
-    EXPECT_EQ(bottom.size(), size_t(frame.bottomCalls));
-    EXPECT_LE(frame.bottomCalls, frame.bottomCells);
+    EXPECT_EQ(frame.bottomCalls, 1);
+    const std::string numbers = testdevice::BufferName(bottom[0]->state.indices);
+    EXPECT_EQ(std::count(frame.locks.begin(), frame.locks.end(), "Lock " + numbers + " " + std::to_string(D3DLOCK_DISCARD)), 1);
+    if (f == 1) {
+      // The numbers of the last frame: six for each cell, its own vertices, cell after cell
+      // upwards, all within the range the call gives.
+      const auto* held = dynamic_cast<const testdevice::MemoryIndexBuffer*>(bottom[0]->state.indices);
+      ASSERT_NE(held, nullptr);
+      ASSERT_GE(held->data().size(), size_t(12 * frame.bottomCells));
+      const uint16_t* n = reinterpret_cast<const uint16_t*>(held->data().data());
+      int lastCell = -1;
+      for (int c = 0; c < frame.bottomCells; ++c) {
+        ASSERT_EQ(n[6 * c] % 6, 0) << c;
+        EXPECT_GT(n[6 * c] / 6, lastCell) << c;
+        lastCell = n[6 * c] / 6;
+        for (int k = 0; k < 6; ++k) {
+          EXPECT_EQ(n[6 * c + k], n[6 * c] + k) << c;
+          EXPECT_GE(n[6 * c + k], bottom[0]->minIndex);
+          EXPECT_LT(n[6 * c + k], bottom[0]->minIndex + bottom[0]->vertices);
+        }
+      }
+    }
     const water::ViewPose pose = PoseOf(frame.camera);
     const uint32_t fog = water::ColourToward(pose.eye, water::BottomFogPoint(pose, app_->seaBottom.grid()));
     UINT triangles = 0;
     for (const DrawCall* d : bottom) {
       SCOPED_TRACE(Describe(*d));
       triangles += d->primitives;
-      EXPECT_EQ(d->kind, DrawCall::kPrimitive);
+      EXPECT_EQ(d->kind, DrawCall::kIndexedPrimitive);
       EXPECT_EQ(d->type, D3DPT_TRIANGLELIST);
-      EXPECT_EQ(d->start % 6, 0u);  // from the first vertex of a cell
+      EXPECT_EQ(d->start, 0u);
+      EXPECT_EQ(d->minIndex % 6, 0u);  // from the first vertex of a cell
+      EXPECT_EQ(d->vertices % 6, 0u);
       EXPECT_EQ(d->state.stride, sizeof(MeshVertex));
       ExpectSceneLight(d->state);
       // Into the water where the bottom ends ahead, also after the school's own fog of the
@@ -615,8 +638,9 @@ TEST_F(SceneFrameTest, EachModelFogsIntoTheWaterInItsDirectionLighterAboveDarker
   int drawn[2] = {0, 0};
   const DrawCall* afterMap = nullptr;
   bool seenModel = false;
+  const IDirect3DVertexBuffer8* bottom = app_->pools->geometry.VertexBuffer(app_->seaBottom.vertexBuffer);
   for (const DrawCall& d : device_->draws) {
-    if (d.kind != DrawCall::kIndexedPrimitive) {
+    if (d.kind != DrawCall::kIndexedPrimitive || d.state.stream == bottom) {
       if (seenModel && !afterMap) afterMap = &d;
       continue;
     }

@@ -39,8 +39,9 @@ double Now() {
   return double(c.QuadPart) / double(f.QuadPart);
 }
 
-// Counts triangles and draw calls by kind: the sea bottom (non-indexed lists), models
-// (indexed), quads (strips of the mesh format: glare) and screen-space strips (overlay).
+// Counts triangles and draw calls by kind: the sea bottom (the draws from its buffer), models
+// (the other indexed draws), screen-space strips (overlay) and the other draws of the mesh
+// format (the water behind, the sea, the glare, the rays, the plankton).
 class CountingDevice : public testdevice::ForwardingDevice8 {
  public:
   using ForwardingDevice8::ForwardingDevice8;
@@ -49,6 +50,8 @@ class CountingDevice : public testdevice::ForwardingDevice8 {
   };
   std::map<std::string, Tally> frame;
   DWORD fvf = 0;
+  IDirect3DVertexBuffer8* stream = nullptr;
+  IDirect3DVertexBuffer8* bottom = nullptr;  // the sea bottom's buffer, once it is made
 
   ULONG STDMETHODCALLTYPE AddRef() override { return inner_->AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return inner_->Release(); }
@@ -59,13 +62,17 @@ class CountingDevice : public testdevice::ForwardingDevice8 {
     fvf = h;
     return inner_->SetVertexShader(h);
   }
+  HRESULT STDMETHODCALLTYPE SetStreamSource(UINT i, IDirect3DVertexBuffer8* b, UINT stride) override {
+    if (i == 0) stream = b;
+    return inner_->SetStreamSource(i, b, stride);
+  }
   HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE t, UINT start, UINT n) override {
-    Add(fvf == 0x144 ? "overlay" : (t == D3DPT_TRIANGLELIST ? "bottom" : "quads"), n);
+    Add(fvf == 0x144 ? "overlay" : (stream == bottom && bottom ? "bottom" : "other"), n);
     return inner_->DrawPrimitive(t, start, n);
   }
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE t, UINT a, UINT b, UINT c,
                                                  UINT n) override {
-    Add("models", n);
+    Add(stream == bottom && bottom ? "bottom" : "models", n);
     return inner_->DrawIndexedPrimitive(t, a, b, c, n);
   }
 
@@ -125,6 +132,7 @@ int main(int argc, char** argv) {
   t0 = Now();
   app->CreateSceneObjects(&device);
   const double create = Now() - t0;
+  device.bottom = app->pools->geometry.VertexBuffer(app->seaBottom.vertexBuffer);
   t0 = Now();
   app->LoadSceneTextures(&device);
   const double textures = Now() - t0;
