@@ -69,18 +69,26 @@ bool ReadIndices(ByteReader& r, uint32_t faces, uint32_t limit, std::vector<uint
   return r.ok();
 }
 
-// The depth range of a mesh named "...@nearD" or "...@farD" (D a positive decimal number).
+// The depth range of a mesh named "...@nearD" or "...@farD" (D a positive decimal number), or
+// "...@farA@nearB" / "...@nearB@farA" for a form between two others: the last two tags.
 void ReadDepthRange(const char* name, size_t length, ModelMesh& mesh) {
   const std::string s(name, length);
-  const size_t at = s.rfind('@');
-  if (at == std::string::npos) return;
-  const bool isNear = s.compare(at + 1, 4, "near") == 0, isFar = s.compare(at + 1, 3, "far") == 0;
-  if (!isNear && !isFar) return;
-  const std::string number = s.substr(at + (isNear ? 5 : 4));
-  if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return;
-  const float d = std::strtof(number.c_str(), nullptr);
-  if (!(d > 0.0f) || !std::isfinite(d)) return;
-  (isNear ? mesh.nearDepth : mesh.farDepth) = d;
+  size_t end = s.size();
+  bool seenNear = false, seenFar = false;
+  for (int tag = 0; tag < 2 && end > 0; ++tag) {
+    const size_t at = s.rfind('@', end - 1);
+    if (at == std::string::npos) return;
+    const bool isNear = s.compare(at + 1, 4, "near") == 0 && !seenNear;
+    const bool isFar = s.compare(at + 1, 3, "far") == 0 && !seenFar && !isNear;
+    if (!isNear && !isFar) return;
+    const std::string number = s.substr(at + (isNear ? 5 : 4), end - at - (isNear ? 5 : 4));
+    if (number.empty() || number.find_first_not_of("0123456789.") != std::string::npos) return;
+    const float d = std::strtof(number.c_str(), nullptr);
+    if (!(d > 0.0f) || !std::isfinite(d)) return;
+    (isNear ? mesh.nearDepth : mesh.farDepth) = d;
+    (isNear ? seenNear : seenFar) = true;
+    end = at;
+  }
 }
 
 bool ParseMesh(ByteReader& r, int materialCount, ModelMesh& mesh, std::string* reason) {
@@ -393,7 +401,7 @@ MeshCull Model::CullMesh(int index, const gfx::Matrix4& wv) const {
     const float switchScale = radiusScale_ * DetailFactor();
     if (mesh.nearDepth > 0.0f && !(depth < mesh.nearDepth * switchScale)) cull.visible = false;
     if (mesh.farDepth > 0.0f && !(depth >= mesh.farDepth * switchScale)) cull.visible = false;
-    cull.farForm = mesh.farDepth > 0.0f;
+    cull.farForm = mesh.farDepth > 0.0f && mesh.nearDepth == 0.0f;
   }
   return cull;
 }

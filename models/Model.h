@@ -44,9 +44,10 @@
 //
 // Near and far forms: a mesh whose name ends in "@nearD" is drawn only while the view depth of
 // the model's box centre is below D x the model's scale (D in the file's units), one ending in
-// "@farD" only from that depth on; a far form never starts the skinning. A model can so carry
-// a detailed form and a coarse one for the distance, chosen per instance and frame; meshes
-// without such an ending are drawn at every depth, as the format has them. The lower detail
+// "@farD" only from that depth on; a far form never starts the skinning. One ending in
+// "@farA@nearB" is drawn from A up to B: a middle form, skinned as a near one. A model can so
+// carry a detailed form and coarser ones for the distance, chosen per instance and frame;
+// meshes without such an ending are drawn at every depth, as the format has them. The lower detail
 // levels, which skin within a shorter animation distance, change to the far form nearer too:
 // D is scaled by the animation distance over the highest level's 120 (unscaled without one).
 #include <cstddef>
@@ -121,7 +122,7 @@ struct MeshCull {
   bool visible;
   float z;       // view-space depth of the centre
   float r;       // mesh radius x the model's radius scale
-  bool farForm = false;  // a far form ("@farD"): drawn in place of the near meshes, not skinned
+  bool farForm = false;  // a far form ("@farD" alone): drawn in place of the near meshes, not skinned
 };
 
 class Model {

@@ -23,6 +23,10 @@ namespace {
 // screen with the scene's 66-degree view: depth = box height x 384 x 1.54 / pixels.
 constexpr float kFarFormPixels = 18.0f;
 constexpr float kFarFormDepthPerHeight = 384.0f * 1.5398650f / kFarFormPixels;
+// A fish's middle form (a coarser body with the painted eye, and coarser fins, still bending as
+// it swims) takes over from the near form where the fish is about this many pixels tall.
+constexpr float kMiddleFormPixels = 48.0f;
+constexpr float kMiddleFormDepthPerHeight = 384.0f * 1.5398650f / kMiddleFormPixels;
 
 std::string Depth(float d) {
   char b[32];
@@ -37,11 +41,18 @@ float BoxHeight(const std::vector<EmdMesh>& meshes) {
   return hi - lo;
 }
 
-// Names the near meshes "...@nearD" and the far ones "...@farD" with the switch depth D of
-// the model's box (file units).
-void NameForms(EmdModel& emd, const std::vector<bool>& far) {
-  const float d = BoxHeight(emd.meshes) * kFarFormDepthPerHeight;
-  for (size_t i = 0; i < emd.meshes.size(); ++i) emd.meshes[i].name += (far[i] ? "@far" : "@near") + Depth(d);
+// The forms a mesh belongs to, nearest first.
+enum class Form { kNear, kMiddle, kFar };
+
+// Names the meshes by their forms with the switch depths of the model's box (file units): the
+// near ones "...@nearM", the middle ones "...@farM@nearD" and the far ones "...@farD", M where
+// the middle form takes over and D where the far one does.
+void NameForms(EmdModel& emd, const std::vector<Form>& forms) {
+  const float h = BoxHeight(emd.meshes);
+  const std::string m = Depth(h * kMiddleFormDepthPerHeight), d = Depth(h * kFarFormDepthPerHeight);
+  for (size_t i = 0; i < emd.meshes.size(); ++i) {
+    emd.meshes[i].name += forms[i] == Form::kNear ? "@near" + m : forms[i] == Form::kMiddle ? "@far" + m + "@near" + d : "@far" + d;
+  }
 }
 
 struct Body;
@@ -282,6 +293,18 @@ GeneratedModel BuildFish(const FishSpec& f) {
     group += 2;
   }
   fm.ComputeNormals();
+  // The middle form: about half the rings and two thirds of the points round each, the eye
+  // the one painted on the body, each fin on a grid half as fine.
+  MeshBuilder mid;
+  LoftBody(mid, body, std::max(4, f.rings / 2), std::max(6, f.around - f.around / 3), 1);
+  mid.ComputeNormals();
+  MeshBuilder midFins;
+  group = 10;
+  for (const FinSpec& fin : fins) {
+    AddFin(midFins, fin, std::max(1, fin.na / 2), std::max(1, fin.nb / 2), group, false);
+    group += 2;
+  }
+  midFins.ComputeNormals();
   // The far form: a coarse body and the larger fins as single quads.
   MeshBuilder far;
   LoftBody(far, body, 4, 5, 1);
@@ -310,7 +333,9 @@ GeneratedModel BuildFish(const FishSpec& f) {
   m.emd.meshes.push_back(mb.Build(f.name, 0, J, weights));
   m.emd.meshes.push_back(far.Build(f.name + "Far", 0));
   m.emd.meshes.push_back(fm.Build(f.name + "Fins", 1, J, weights));
-  NameForms(m.emd, {false, true, false});
+  m.emd.meshes.push_back(mid.Build(f.name + "Middle", 0, J, weights));
+  m.emd.meshes.push_back(midFins.Build(f.name + "MiddleFins", 1, J, weights));
+  NameForms(m.emd, {Form::kNear, Form::kFar, Form::kNear, Form::kMiddle, Form::kMiddle});
 
   // Swimming: lateral offset z = A(s) sin(2 pi (waves s - phase)); each joint turned along the
   // curve's tangent. The head swings a little, the tail most.

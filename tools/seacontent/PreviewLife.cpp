@@ -88,7 +88,7 @@ int LifeTable(const LifeOptions& o) {
     std::vector<gfx::Vec3> all;
     for (int m = 0; m < s.model->MeshCount(); ++m) {
       const ModelMesh& mesh = s.model->Mesh(m);
-      if (mesh.farDepth > 0) continue;
+      if (mesh.farDepth > 0 && mesh.nearDepth == 0) continue;  // the far form is never skinned
       if (mesh.animated) s.skinVertices += mesh.vertexCount;
       for (const MeshVertex& v : mesh.restVertices) all.push_back({v.x, v.y, v.z});
     }
@@ -185,7 +185,7 @@ int LifeTable(const LifeOptions& o) {
               if (!c.visible || m.Mesh(k).faceCount == 0) continue;
               tris[l] += m.Mesh(k).faceCount;
               if (l != 1) trisByModel[s.name][(l == 2 ? 2 : 0) + (c.farForm ? 1 : 0)] += m.Mesh(k).faceCount;
-              (m.Mesh(k).farDepth > 0 ? farMeshes : nearMeshes)[l] += 1;
+              (c.farForm ? farMeshes : nearMeshes)[l] += 1;
               if (s.animated && pending[l][mi] && !c.farForm && c.r + kAnimationDistance[l] > c.z) {
                 pending[l][mi] = 0;
                 skinnedNow[l] += s.skinVertices;

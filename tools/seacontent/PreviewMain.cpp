@@ -280,16 +280,23 @@ int main(int argc, char** argv) {
     const char* views[3] = {"side", "front", "below"};
     const Vec3 dirs[3] = {Normalize(Vec3(0.25f, 0.25f, -1)), Normalize(Vec3(1, 0.35f, -0.45f)),
                           Normalize(Vec3(-0.5f, -0.8f, -0.6f))};
-    bool hasFar = false;
-    for (int i = 0; i < model.MeshCount(); ++i) hasFar = hasFar || model.Mesh(i).farDepth > 0;
-    // Nine views of the near form (three sides at three times), and one of the far form.
-    for (int t = 0; t < 4; ++t) {
-      if (t == 3 && !hasFar) break;
-      if (clip) {
+    // The form a mesh belongs to: 0 near (or every depth), 1 middle, 2 far.
+    auto formOf = [](const ModelMesh& m) { return m.farDepth > 0 ? (m.nearDepth > 0 ? 1 : 2) : 0; };
+    bool hasForm[3] = {true, false, false};
+    for (int i = 0; i < model.MeshCount(); ++i) hasForm[formOf(model.Mesh(i))] = true;
+    // Nine views of the near form (three sides at three times), one of the far form and one of
+    // the middle form (at the first time).
+    for (int t = 0; t < 5; ++t) {
+      if ((t == 3 && !hasForm[2]) || (t == 4 && !hasForm[1])) continue;
+      if (t == 4 && clip) {
+        model.SetAnimTime(1.0f);
+        model.SkinVertices();
+      }
+      if (clip && t < 3) {
         model.SetAnimTime(float(clip) * float(t % 3) / 3.0f + 1.0f);
         model.SkinVertices();
       }
-      for (int v = 0; v < (t == 3 ? 1 : 3); ++v) {
+      for (int v = 0; v < (t >= 3 ? 1 : 3); ++v) {
         PreviewCanvas canvas(320, 240);
         canvas.Clear({15 / 255.0f, 136 / 255.0f, 200 / 255.0f, 1});
         const Vec3 centre((hi[0] + lo[0]) / 2, (hi[1] + lo[1]) / 2, (hi[2] + lo[2]) / 2);
@@ -298,7 +305,7 @@ int main(int argc, char** argv) {
         canvas.SetFog(20.0f * radius / 8, 150.0f * radius / 8);
         for (int i = 0; i < model.MeshCount(); ++i) {
           const ModelMesh& m = model.Mesh(i);
-          if ((m.farDepth > 0) != (t == 3)) continue;
+          if (formOf(m) != (t == 3 ? 2 : t == 4 ? 1 : 0)) continue;
           PreviewTriangleSet set;
           for (const MeshVertex& mv : m.gpuVertices) {
             set.positions.push_back({mv.x, mv.y, mv.z});
@@ -316,8 +323,8 @@ int main(int argc, char** argv) {
           canvas.Draw(set);
         }
         char name[256];
-        if (t == 3)
-          std::snprintf(name, sizeof name, "%s/%s-far.png", out.c_str(), g.name.c_str());
+        if (t >= 3)
+          std::snprintf(name, sizeof name, "%s/%s-%s.png", out.c_str(), g.name.c_str(), t == 3 ? "far" : "middle");
         else
           std::snprintf(name, sizeof name, "%s/%s-%s-t%d.png", out.c_str(), g.name.c_str(), views[v], t);
         WriteFile(name, canvas.ToPicture().EncodePng());

@@ -333,7 +333,7 @@ bool IsCreature(const std::string& name) {
 // drawn at every depth; for the fish that depth is where they are 12 to 30 pixels tall on a
 // 768-line screen (66 degrees).
 TEST(Content, CreaturesCarryFarFormsThatTakeOverWhereTheyAreSmall) {
-  int creatures = 0;
+  int creatures = 0, withMiddle = 0;
   for (const GeneratedModel& g : Models()) {
     if (!IsCreature(g.name)) continue;
     SCOPED_TRACE(g.name);
@@ -341,44 +341,67 @@ TEST(Content, CreaturesCarryFarFormsThatTakeOverWhereTheyAreSmall) {
     const std::vector<unsigned char> bytes = WriteEmd(g.emd);
     Model model;
     ASSERT_EQ(model.Parse(bytes.data(), bytes.size()), kModelOk);
-    int far = 0;
-    float nearDepth = -1;
+    // Each mesh is of one form: near (up to one depth), middle (between two) or far (beyond).
+    int far = 0, middle = 0, nearTriangles = 0, middleTriangles = 0;
+    float nearDepth = -1, farDepth = -1, middleFrom = -1, middleTo = -1;
     Vec3 lo(1e30f, 1e30f, 1e30f), hi(-1e30f, -1e30f, -1e30f);
     for (int i = 0; i < model.MeshCount(); ++i) {
       const ModelMesh& m = model.Mesh(i);
-      if (m.farDepth > 0) {
+      if (m.farDepth > 0 && m.nearDepth == 0) {
         ++far;
+        farDepth = m.farDepth;
         EXPECT_LE(m.faceCount, 80);
         EXPECT_FALSE(m.animated);
         for (const MeshVertex& v : m.restVertices) {
           lo = {std::min(lo.x, v.x), std::min(lo.y, v.y), std::min(lo.z, v.z)};
           hi = {std::max(hi.x, v.x), std::max(hi.y, v.y), std::max(hi.z, v.z)};
         }
+      } else if (m.farDepth > 0) {
+        ++middle;
+        middleTriangles += m.faceCount;
+        EXPECT_TRUE(m.animated) << "mesh " << i;  // it swims as the near form does
+        if (middleFrom >= 0) {
+          EXPECT_EQ(m.farDepth, middleFrom);
+          EXPECT_EQ(m.nearDepth, middleTo);
+        }
+        middleFrom = m.farDepth, middleTo = m.nearDepth;
       } else {
         ASSERT_GT(m.nearDepth, 0.0f) << "mesh " << i;
         if (nearDepth >= 0) {
           EXPECT_EQ(m.nearDepth, nearDepth);
         }
         nearDepth = m.nearDepth;
+        nearTriangles += m.faceCount;
       }
     }
     ASSERT_EQ(far, 1);
-    for (int i = 0; i < model.MeshCount(); ++i)
-      if (model.Mesh(i).farDepth > 0) {
-        EXPECT_EQ(model.Mesh(i).farDepth, nearDepth);
-      }
+    // The forms hand over without a gap or an overlap.
+    if (middle > 0) {
+      ++withMiddle;
+      EXPECT_EQ(middleFrom, nearDepth);
+      EXPECT_EQ(middleTo, farDepth);
+      EXPECT_LT(middleFrom, middleTo);
+      EXPECT_LE(middleTriangles * 2, nearTriangles);
+    } else {
+      EXPECT_EQ(farDepth, nearDepth);
+    }
     for (int a = 0; a < 3; ++a) {
       EXPECT_GE((&lo.x)[a], model.BoundsMin()[a] - 1e-5f);
       EXPECT_LE((&hi.x)[a], model.BoundsMax()[a] + 1e-5f);
     }
     if (g.name != "Ray") {
       const float boxHeight = model.BoundsMax()[1] - model.BoundsMin()[1];
-      const float pixels = boxHeight * 384.0f / std::tan(0.57595865f) / nearDepth;
+      const float pixels = boxHeight * 384.0f / std::tan(0.57595865f) / farDepth;
       EXPECT_GE(pixels, 12.0f);
       EXPECT_LE(pixels, 30.0f);
+      // The middle form takes over where the creature is still some 50 pixels tall.
+      const float middlePixels = boxHeight * 384.0f / std::tan(0.57595865f) / nearDepth;
+      EXPECT_GE(middlePixels, 35.0f);
+      EXPECT_LE(middlePixels, 60.0f);
     }
   }
-  EXPECT_EQ(creatures, 7);  // tang, snapper, clownfish, jack, grouper, shark, ray
+  EXPECT_EQ(creatures, 7);   // tang, snapper, clownfish, jack, grouper, shark, ray
+  EXPECT_EQ(withMiddle, 6);  // all but the ray
 }
 
 // The wreck's insides are left out from a view depth on, where a table seen through a window

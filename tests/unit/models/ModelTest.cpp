@@ -308,7 +308,10 @@ TEST(ModelTest, NearAndFarFormsHandOverAtTheDepthTheirNamesGive) {
   const Case names[] = {
       {"body@near30", 30, 0},   {"far form@far30", 0, 30},  {"x@far12.5", 0, 12.5f}, {"x@near", 0, 0},
       {"x@nearby", 0, 0},       {"x@far-3", 0, 0},          {"x@far0", 0, 0},        {"x@near1e3", 0, 0},
-      {"x@near.", 0, 0},        {"a@near4@far9", 0, 9},     {"plain", 0, 0},         {"@far7", 0, 7},
+      {"x@near.", 0, 0},        {"plain", 0, 0},            {"@far7", 0, 7},
+      // A middle form: the last two tags, one of each kind.
+      {"mid@far4@near9", 9, 4}, {"mid@near9@far4", 9, 4},   {"a@near4@near9", 9, 0}, {"a@far4@far9", 0, 9},
+      {"a@bad@near9", 9, 0},    {"a@far2@x@near9", 9, 0},   {"a@far-1@near9", 9, 0}, {"@near9@far4", 9, 4},
   };
   for (const Case& c : names) {
     const Model m = NearAndFar(c.name, "other");
@@ -348,6 +351,35 @@ TEST(ModelTest, NearAndFarFormsHandOverAtTheDepthTheirNamesGive) {
   MeshCull nearCull = {true, 20, 1}, farCull = {true, 20, 1, true};
   EXPECT_TRUE(m.WantsSkin(nearCull));
   EXPECT_FALSE(m.WantsSkin(farCull));
+}
+
+TEST(ModelTest, AMiddleFormIsDrawnBetweenItsTwoDepthsAndSkinned) {
+  EmdMesh nearMesh, midMesh, farMesh;
+  nearMesh.name = "body@near10";
+  midMesh.name = "body mid@far10@near30";
+  farMesh.name = "body far@far30";
+  for (EmdMesh* m : {&nearMesh, &midMesh, &farMesh}) {
+    m->vertices = Triangle();
+    m->positionIndices = {0, 1, 2};
+  }
+  nearMesh.boneLinks = midMesh.boneLinks = {{{0, 1.0f}, {1, 1.0f}, {2, 1.0f}}};
+  Model m = Parsed(WriteEmd({}, {nearMesh, midMesh, farMesh}));
+  m.FitToHeight(2.0f);
+  struct Depth {
+    float z;
+    bool near, mid, far;
+  } depths[] = {{5, true, false, false}, {9.9f, true, false, false}, {10, false, true, false},
+                {29.9f, false, true, false}, {30, false, false, true}, {80, false, false, true}};
+  for (const Depth& d : depths) {
+    gfx::Matrix4 wv;
+    gfx::MatrixIdentity(&wv);
+    wv.m[3][0] = -1, wv.m[3][1] = -1, wv.m[3][2] = d.z;
+    EXPECT_EQ(m.CullMesh(0, wv).visible, d.near) << d.z;
+    EXPECT_EQ(m.CullMesh(1, wv).visible, d.mid) << d.z;
+    EXPECT_EQ(m.CullMesh(2, wv).visible, d.far) << d.z;
+    EXPECT_FALSE(m.CullMesh(1, wv).farForm) << d.z;  // the middle form bends as the near one
+    EXPECT_TRUE(m.CullMesh(2, wv).farForm) << d.z;
+  }
 }
 
 TEST(ModelTest, AnimationTimeWrapsIntoTheClip) {
