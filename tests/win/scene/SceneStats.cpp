@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -52,6 +53,10 @@ class CountingDevice : public testdevice::ForwardingDevice8 {
   DWORD fvf = 0;
   IDirect3DVertexBuffer8* stream = nullptr;
   IDirect3DVertexBuffer8* bottom = nullptr;  // the sea bottom's buffer, once it is made
+  // The part of the scene a draw belongs to, by the buffer it draws from; the draws of the part
+  // named by leaveOut are not passed on (to time the frame without them).
+  std::function<std::string(bool indexed)> partOf;
+  std::string leaveOut;
 
   ULONG STDMETHODCALLTYPE AddRef() override { return inner_->AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return inner_->Release(); }
@@ -67,16 +72,19 @@ class CountingDevice : public testdevice::ForwardingDevice8 {
     return inner_->SetStreamSource(i, b, stride);
   }
   HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE t, UINT start, UINT n) override {
+    if (LeftOut(false)) return D3D_OK;
     Add(fvf == 0x144 ? "overlay" : (stream == bottom && bottom ? "bottom" : "other"), n);
     return inner_->DrawPrimitive(t, start, n);
   }
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE t, UINT a, UINT b, UINT c,
                                                  UINT n) override {
+    if (LeftOut(true)) return D3D_OK;
     Add(stream == bottom && bottom ? "bottom" : "models", n);
     return inner_->DrawIndexedPrimitive(t, a, b, c, n);
   }
 
  private:
+  bool LeftOut(bool indexed) const { return !leaveOut.empty() && partOf && partOf(indexed) == leaveOut; }
   void Add(const char* kind, UINT n) {
     frame[kind].triangles += n;
     frame[kind].calls += 1;
@@ -132,7 +140,22 @@ int main(int argc, char** argv) {
   t0 = Now();
   app->CreateSceneObjects(&device);
   const double create = Now() - t0;
-  device.bottom = app->pools->geometry.VertexBuffer(app->seaBottom.vertexBuffer);
+  const auto buffer = [&app](int handle) { return app->pools->geometry.VertexBuffer(handle); };
+  device.bottom = buffer(app->seaBottom.vertexBuffer);
+  device.partOf = [&](bool indexed) -> std::string {
+    IDirect3DVertexBuffer8* s = device.stream;
+    if (s != nullptr && s == device.bottom) return "sea bottom";
+    if (indexed) return "models";
+    if (s == nullptr) return "other";
+    if (s == buffer(app->water.Buffer())) return "water behind";
+    if (s == buffer(app->sea.flat.Buffer())) return "sea surface";
+    if (s == buffer(app->glare.Buffer())) return "sun glare";
+    if (s == buffer(app->plankton.VertexBuffer())) return "plankton";
+    if (s == buffer(app->overlayQuad)) return "overlay";
+    for (int i = 0; i < app->rays.RayCount(); ++i)
+      if (s == buffer(app->rays.Ray(i).vertexBuffer)) return "light rays";
+    return "other";
+  };
   t0 = Now();
   app->LoadSceneTextures(&device);
   const double textures = Now() - t0;
@@ -183,40 +206,53 @@ int main(int argc, char** argv) {
   std::printf(" %.2f ms per frame to submit (distortion %s)\n", cpu / frames * 1e3,
               !app->distortion.Enabled() ? "off" : app->distortion.DrawsQuad() ? "through its quad" : "through its grid");
 
-  // Where a frame's time goes: the fly again from the start of the next shot, each part of the
-  // frame timed on its own (the states the scene pass sets between them are left out).
-  double tMove = 0, tWater = 0, tGlare = 0, tBottom = 0, tMap = 0, tPresent = 0;
-  for (int f = 0; f < frames; ++f) {
-    double a = Now();
-    app->FrameMove(&device, 1000.0f / 30.0f);
-    double b = Now();
-    tMove += b - a;
-    device.BeginScene();
-    device.Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0F88C8, 1.0f, 0);
-    a = Now();
-    app->water.Draw(&device);
-    b = Now();
-    tWater += b - a;
-    a = b;
-    app->glare.Draw(&device, app->shots.camera.yaw, app->shots.camera.pitch);
-    b = Now();
-    tGlare += b - a;
-    device.SetRenderState(D3DRS_LIGHTING, TRUE);
-    device.SetRenderState(D3DRS_FOGENABLE, TRUE);
-    app->seaBottom.Draw(&device);
-    a = Now();
-    tBottom += a - b;
-    app->map.Draw(&device);
-    b = Now();
-    tMap += b - a;
-    device.EndScene();
-    device.Present(nullptr, nullptr, nullptr, nullptr);
-    tPresent += Now() - b;
+  // Where a frame's time goes. The device works on the frames behind the program's back, so a
+  // part's own time is not what its calls take; what it costs is how much faster the whole
+  // frame is without it. At 12 moments spread over the fly again, the whole frame and the
+  // frame with one part left out (its draws not passed on; the distortion switched off) are
+  // timed in turns, three times over, so that the machine's changing speed falls on all alike.
+  // Each frame steps the scene by a hundredth of a millisecond: the moment stays, and what
+  // moves (the fish on their tracks) is where it would be.
+  const std::vector<std::string> parts = {"",           "distortion", "water behind", "sea surface", "sun glare",
+                                          "sea bottom", "models",     "light rays",   "plankton",    "overlay"};
+  std::vector<double> cost(parts.size(), 0.0);
+  std::vector<std::vector<double>> saved(parts.size());  // whole less without, per turn
+  const int moments = 24;
+  const int32_t distorted = app->sceneSettings.UEFF;
+  for (int m = 0; m < moments; ++m) {
+    for (int f = 0; f < frames / moments; ++f) app->FrameMove(&device, 1000.0f / 30.0f);
+    for (int round = 0; round < 3; ++round) {
+      double whole = 0;
+      for (size_t p = 0; p < parts.size(); ++p) {
+        device.leaveOut = parts[p] == "distortion" ? "" : parts[p];
+        app->sceneSettings.UEFF = parts[p] == "distortion" ? 0 : distorted;
+        for (int w = 0; w < 2; ++w) {
+          app->FrameMove(&device, 0.01f);
+          app->Render(&device);
+        }
+        const double a = Now();
+        for (int w = 0; w < 6; ++w) {
+          app->FrameMove(&device, 0.01f);
+          app->Render(&device);
+        }
+        const double t = (Now() - a) / 6.0;
+        cost[p] += t;
+        if (p == 0) whole = t;
+        saved[p].push_back(whole - t);
+      }
+    }
   }
-  std::printf("scene_stats parts (ms per frame over the same fly): frame update %.2f, water behind %.2f, "
-              "sun glare %.2f, sea bottom %.2f, scene map %.2f, end and present %.2f\n",
-              tMove / frames * 1e3, tWater / frames * 1e3, tGlare / frames * 1e3, tBottom / frames * 1e3,
-              tMap / frames * 1e3, tPresent / frames * 1e3);
+  device.leaveOut.clear();
+  app->sceneSettings.UEFF = distorted;
+  std::printf("scene_stats parts (ms per frame at %d moments of the fly; a part is the whole frame less the frame "
+              "without it, the median over the turns): whole frame %.2f;",
+              moments, cost[0] / (3 * moments) * 1e3);
+  for (size_t p = 1; p < parts.size(); ++p) {
+    std::vector<double>& d = saved[p];
+    std::sort(d.begin(), d.end());
+    std::printf(" %s %.2f;", parts[p].c_str(), d[d.size() / 2] * 1e3);
+  }
+  std::printf("\n");
   app->DeleteSceneObjects();
   app->pools->ReleaseAll();
   app->device = nullptr;
