@@ -133,6 +133,9 @@ void ShotDirector::Update(float dt, CameraTrackSet& tracks, MapInstance* instanc
     }
     return;
   }
+  // A step of no time leaves the camera where it is: the track's cursor would not be placed
+  // for it, and the camera would take the position the cursor was last left at (a fish's).
+  if (dt == 0.0f) return;
   TrackCursor& c = tracks.cursor;
   c.track = playing->index;
   c.yaw = camera.yaw;

@@ -181,6 +181,25 @@ TEST(ShotList, TrackShotFliesTheCameraAndChangesAtTheEnd) {
   EXPECT_NEAR(director.camera.position.x, 1.0f, 1e-3f);
 }
 
+TEST(ShotList, AStepOfNoTimeLeavesTheCameraWhereItIs) {
+  Scene scene({StraightTrack(4), StraightTrack(7)});
+  ShotDirector director;
+  director.random = Sequence({0});
+  director.Begin(*scene.tracks, nullptr, 0);
+  director.Update(2.0f, *scene.tracks, nullptr, 0);
+  const CameraState before = director.camera;
+  // The instances' update moves the one cursor of the tracks on after the camera's step.
+  scene.tracks->cursor.position = {50, 60, 70};
+  director.Update(0.0f, *scene.tracks, nullptr, 0);
+  EXPECT_EQ(director.camera.position.x, before.position.x);
+  EXPECT_EQ(director.camera.position.y, before.position.y);
+  EXPECT_EQ(director.camera.position.z, before.position.z);
+  EXPECT_EQ(director.camera.distance, before.distance);
+  EXPECT_EQ(director.camera.yaw, before.yaw);
+  director.Update(1.0f, *scene.tracks, nullptr, 0);
+  EXPECT_NEAR(director.camera.position.x, 3.0f, 1e-3f);  // and flies on from there
+}
+
 TEST(ShotList, FollowShotWatchesTheInstanceFromItsNodesStandpoints) {
   // The shark's track: 7 nodes along x, node 0 and node 3 name camera standpoints.
   Track shark = StraightTrack(7, 1.0f, false);
