@@ -59,8 +59,8 @@ void SeaBottom::Draw(IDirect3DDevice8* device) {
   drawnCells = static_cast<int32_t>(cells_.size());
   if (cells_.empty()) return;
   SetStages(device);
-  // Every visible cell in one call: a call costs the device far more than the few bytes of
-  // its cells' vertex numbers.
+  // Every visible cell in one call, by the cells' vertex numbers written for the frame, in
+  // place of one call per run of neighbouring cells.
   GeometryPool& pool = pools_->geometry;
   if (uint16_t* numbers = pool.LockIndices(indexBuffer, D3DLOCK_DISCARD)) {
     for (int32_t cell : cells_) {
