@@ -159,6 +159,37 @@ void UnderwaterDistortion::WriteWaveMap(int map, uint32_t* texels, int pitch) co
   }
 }
 
+float UnderwaterDistortion::HarmonicShiftPixels(int first, uint32_t screenWidth, uint32_t screenHeight) const {
+  float c[4][4];
+  WaveConstants(c);
+  const float ku = c[2][0], kv = c[2][1];
+  const float du = u1_ - u0_, dv = v1_ - v0_;
+  if (!(du > 0.0f && dv > 0.0f)) return 0.0f;
+  const float across = WaveAnglePerUnitAcross();
+  // A shift of a full wave at a place f is (1 - 2 f) x (ku, kv) in texture units; the
+  // harmonics from `first` on add at most the sum of their weights' sizes to the height there.
+  float worst = 0.0f;
+  constexpr int kSteps = 16;
+  for (int j = 0; j <= kSteps; ++j) {
+    const float fy = static_cast<float>(j) / kSteps;
+    for (int i = 0; i <= kSteps; ++i) {
+      const float fx = static_cast<float>(i) / kSteps;
+      const float x = (1.0f - 2.0f * fy) * halfUp_, z = (1.0f - 2.0f * fx) * halfAcross_;
+      const float b = (kWaveNumber * x + across * z) * kAmplitude / eyeDistance_;
+      float rest = 0.0f;
+      for (int n = first; n <= first + 8; ++n) rest += std::fabs(WaveHarmonic(n, b));
+      const float pu = std::fabs((1.0f - 2.0f * fx) * ku) / du * static_cast<float>(screenWidth);
+      const float pv = std::fabs((1.0f - 2.0f * fy) * kv) / dv * static_cast<float>(screenHeight);
+      worst = std::fmax(worst, rest * std::fmax(pu, pv));
+    }
+  }
+  return worst;
+}
+
+int UnderwaterDistortion::WaveMapsFor(uint32_t screenWidth, uint32_t screenHeight) const {
+  return HarmonicShiftPixels(3, screenWidth, screenHeight) < 1.0f ? 1 : 2;
+}
+
 void UnderwaterDistortion::QuadTexture(float uv[4]) const {
   // Still water: the screen's place (x, z) shows the grid's point there, whose texture
   // coordinates run from (u0, v0) at the grid's corner (-z, +x) ... as WriteVertices has them.
@@ -203,6 +234,18 @@ const char UnderwaterDistortion::kWaveProgram[] =
     "dp4 r4, r0_bx2, c0\n"     // the height seen there, -1 to 1 of the amplitude
     "dp4 r5, r1_bx2, c3\n"
     "add r4, r4, r5\n"
+    "mad r3.rg, r3, c1, c2\n"  // the shift of a full wave, growing from the screen's centre
+    "mad r2.rg, r3, r4, r2\n"
+    "phase\n"
+    "texld r2, r2\n"  // the picture (stage 2)
+    "mov r0, r2\n";
+
+const char UnderwaterDistortion::kWaveProgramOneMap[] =
+    "ps.1.4\n"
+    "texld r0, t0\n"           // the harmonics 1 and 2 at this place (wave map 0)
+    "texcrd r2.rgb, t1\n"      // where still water shows this place in the picture
+    "texcrd r3.rgb, t0\n"      // the place on the screen, 0 to 1 each way
+    "dp4 r4, r0_bx2, c0\n"     // the height seen there, -1 to 1 of the amplitude
     "mad r3.rg, r3, c1, c2\n"  // the shift of a full wave, growing from the screen's centre
     "mad r2.rg, r3, r4, r2\n"
     "phase\n"

@@ -71,9 +71,9 @@ class UnderwaterDistortion {
   // plane. Create and RestoreDeviceObjects take them from the scene's projection for the
   // screen's aspect.
   void SetView(float projection11, float projection22, float projection34, float projection44);
-  // The two wave maps: kWaveMapWidth x kWaveMapHeight texels over the screen (left to right,
-  // top to bottom), pitch counted in texels. Map 0 holds the harmonics 1 and 2 of the height
-  // seen at each place, map 1 the harmonics 3 and 4: texel ARGB with R, G, B, A the signed
+  // The wave maps: kWaveMapWidth x kWaveMapHeight texels over the screen (left to right, top to
+  // bottom), pitch counted in texels. Map 0 holds the harmonics 1 and 2 of the height seen at
+  // each place, map 1 (where the screen needs it, WaveMapsFor) the harmonics 3 and 4: texel ARGB with R, G, B, A the signed
   // values s b cos(n a), s b sin(n a), s' b' cos(m a), s' b' sin(m a) for its two harmonics n and
   // m, stored as 255 x (value + 1) / 2, where a is the wave's angle at that place of still water,
   // b the harmonic's weight there (WaveHarmonic) and s its scale (kHarmonicScale), which lifts
@@ -101,11 +101,25 @@ class UnderwaterDistortion {
   // The program that draws the quad (ps.1.4 text): stages 0 and 1 the wave maps, stage 2 the
   // picture.
   static const char kWaveProgram[];
+  // The same with map 0 alone (the harmonics 1 and 2; stage 1 holds no picture).
+  static const char kWaveProgramOneMap[];
+  // How many wave maps the quad reads on a screen of this size (after InitGrid, SetView and
+  // SetTextureWindow): 1 where the harmonics from 3 on move the place the picture is read from by
+  // under a pixel anywhere on the screen, else 2. A map less is a texture read less for
+  // every pixel.
+  int WaveMapsFor(uint32_t screenWidth, uint32_t screenHeight) const;
+  // The largest shift, in pixels, that the harmonics from `first` on add anywhere on a screen of
+  // this size.
+  float HarmonicShiftPixels(int first, uint32_t screenWidth, uint32_t screenHeight) const;
   // Whether Draw puts the picture on the screen through the quad (else through the grid).
   bool DrawsQuad() const { return waveProgram_ != 0; }
   // Whether Create and RestoreDeviceObjects may choose the quad (by default where the device can
   // run the program); a test draws the grid on the same device by turning it off.
   void AllowQuad(bool allow) { quadAllowed_ = allow; }
+  // How many wave maps the quad reads: 0 (the default) lets the screen's size choose
+  // (WaveMapsFor); a test asks for 1 or 2 before Create. WaveMaps is what the quad reads now.
+  void ChooseWaveMaps(int maps) { wantedWaveMaps_ = maps == 1 || maps == 2 ? maps : 0; }
+  int WaveMaps() const { return DrawsQuad() ? waveMapCount_ : 0; }
   // Advances the phase (when enabled) and recomputes the heights of the points.
   void Update(float dt);
   // Writes one vertex per point from out[0], row by row (point (r, c) is vertex r x columns +
@@ -160,6 +174,8 @@ class UnderwaterDistortion {
   bool quadAllowed_ = true;
   unsigned long waveProgram_ = 0;
   IDirect3DTexture8* waveMaps_[2] = {nullptr, nullptr};
+  int waveMapCount_ = 2;
+  int wantedWaveMaps_ = 0;
   IDirect3DTexture8* texture_ = nullptr;
   IDirect3DSurface8* depth_ = nullptr;
   gfx::TargetPlan plan_;

@@ -32,6 +32,7 @@ void UnderwaterDistortion::RestoreDeviceObjects(uint32_t screenWidth, uint32_t s
   SetView(projection.m[0][0], projection.m[1][1], projection.m[2][3], projection.m[3][3]);
   if (!MakeTarget(screenWidth, screenHeight)) return;
   SetTextureWindow(plan_.u0, plan_.v0, plan_.u1, plan_.v1);
+  waveMapCount_ = wantedWaveMaps_ != 0 ? wantedWaveMaps_ : WaveMapsFor(screenWidth, screenHeight);
   if (quadAllowed_ && MakeQuad(pools_->device())) {
     enabled_ = true;
     return;
@@ -73,11 +74,12 @@ bool UnderwaterDistortion::MakeQuad(IDirect3DDevice8* device) {
   std::vector<uint32_t> tokens;
   std::string error;
   DWORD program = 0;
-  if (assembleShader(kWaveProgram, std::strlen(kWaveProgram), tokens, error) != 0 ||
+  const char* text = waveMapCount_ == 1 ? kWaveProgramOneMap : kWaveProgram;
+  if (assembleShader(text, std::strlen(text), tokens, error) != 0 ||
       FAILED(device->CreatePixelShader(reinterpret_cast<const DWORD*>(tokens.data()), &program))) {
     return false;
   }
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < waveMapCount_; ++i) {
     IDirect3DTexture8* map = nullptr;
     D3DLOCKED_RECT locked;
     if (FAILED(device->CreateTexture(kWaveMapWidth, kWaveMapHeight, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &map))) break;
@@ -89,7 +91,7 @@ bool UnderwaterDistortion::MakeQuad(IDirect3DDevice8* device) {
     map->UnlockRect(0);
     waveMaps_[i] = map;
   }
-  if (waveMaps_[0] == nullptr || waveMaps_[1] == nullptr) {
+  if (waveMaps_[0] == nullptr || (waveMapCount_ == 2 && waveMaps_[1] == nullptr)) {
     ReleaseWaveMaps();
     device->DeletePixelShader(program);
     return false;

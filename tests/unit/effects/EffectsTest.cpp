@@ -330,8 +330,9 @@ TEST(UnderwaterDistortion, WaveHarmonicsSolveTheSeenHeight) {
 // on the screen, its place there (through the scene's projection) is worked out; the program's
 // arithmetic is then done at that place as the device does it (the wave maps read between their
 // texels, their bytes as _bx2 reads them, the constants): the texture coordinates it reads are
-// the grid point's own, to within a third of a pixel, at the two common shapes and several
-// phases, where the grid shifts the picture by up to 25 pixels.
+// the grid point's own, to within a third of a pixel with both maps and within a pixel with map
+// 0 alone where the screen's size lets the quad read that one only, at the two common shapes and
+// several phases, where the grid shifts the picture by up to 25 pixels.
 TEST(UnderwaterDistortion, QuadReadsThePictureWhereTheGridShowsIt) {
   struct Screen {
     int width, height;
@@ -366,38 +367,63 @@ TEST(UnderwaterDistortion, QuadReadsThePictureWhereTheGridShowsIt) {
              ay * ((1 - ax) * channel(m, i, j + 1, shift) + ax * channel(m, i + 1, j + 1, shift));
     };
     std::vector<MeshVertex> vertices(g.columns * g.rows);
-    for (float phase : {0.0f, 4.1f, 11.7f, 23.3f}) {
-      d.SetPhase(phase);
-      d.Update(0.0f);
-      d.WriteVertices(vertices.data());
-      float c[4][4];
-      d.WaveConstants(c);
-      float worst = 0, largestShift = 0;
-      int onScreen = 0;
-      for (const MeshVertex& point : vertices) {
-        // Screen right is -z, up is +x; w as the projection makes it for the point's height.
-        const float w = p.m[2][3] * (UnderwaterDistortion::kEyeHeight - point.y) + p.m[3][3];
-        const float right = -point.z * p.m[0][0] / w, up = point.x * p.m[1][1] / w;
-        if (std::fabs(right) > 0.98f || std::fabs(up) > 0.98f) continue;
-        ++onScreen;
-        const float fx = (right + 1) / 2, fy = (1 - up) / 2;
-        const float stillU = uv[0] + fx * (uv[1] - uv[0]), stillV = uv[2] + fy * (uv[3] - uv[2]);
-        float height = 0;  // dp4 of map 0 with c0, plus dp4 of map 1 with c3
-        for (int m = 0; m < 2; ++m) {
-          const float* weights = c[m == 0 ? 0 : 3];
-          height += sample(m, fx, fy, 16) * weights[0] + sample(m, fx, fy, 8) * weights[1] +
-                    sample(m, fx, fy, 0) * weights[2] + sample(m, fx, fy, 24) * weights[3];
+    const int chosen = d.WaveMapsFor(screen.width, screen.height);
+    for (int maps = 2; maps >= chosen; --maps) {  // both maps, and map 0 alone where chosen
+      for (float phase : {0.0f, 4.1f, 11.7f, 23.3f}) {
+        d.SetPhase(phase);
+        d.Update(0.0f);
+        d.WriteVertices(vertices.data());
+        float c[4][4];
+        d.WaveConstants(c);
+        float worst = 0, largestShift = 0;
+        int onScreen = 0;
+        for (const MeshVertex& point : vertices) {
+          // Screen right is -z, up is +x; w as the projection makes it for the point's height.
+          const float w = p.m[2][3] * (UnderwaterDistortion::kEyeHeight - point.y) + p.m[3][3];
+          const float right = -point.z * p.m[0][0] / w, up = point.x * p.m[1][1] / w;
+          if (std::fabs(right) > 0.98f || std::fabs(up) > 0.98f) continue;
+          ++onScreen;
+          const float fx = (right + 1) / 2, fy = (1 - up) / 2;
+          const float stillU = uv[0] + fx * (uv[1] - uv[0]), stillV = uv[2] + fy * (uv[3] - uv[2]);
+          float height = 0;  // dp4 of map 0 with c0, plus dp4 of map 1 with c3
+          for (int m = 0; m < maps; ++m) {
+            const float* weights = c[m == 0 ? 0 : 3];
+            height += sample(m, fx, fy, 16) * weights[0] + sample(m, fx, fy, 8) * weights[1] +
+                      sample(m, fx, fy, 0) * weights[2] + sample(m, fx, fy, 24) * weights[3];
+          }
+          const float u = stillU + (fx * c[1][0] + c[2][0]) * height;
+          const float v = stillV + (fy * c[1][1] + c[2][1]) * height;
+          worst = std::max({worst, std::fabs(u - point.u) * screen.width, std::fabs(v - point.v) * screen.height});
+          largestShift = std::max({largestShift, std::fabs(stillU - point.u) * screen.width,
+                                   std::fabs(stillV - point.v) * screen.height});
         }
-        const float u = stillU + (fx * c[1][0] + c[2][0]) * height;
-        const float v = stillV + (fy * c[1][1] + c[2][1]) * height;
-        worst = std::max({worst, std::fabs(u - point.u) * screen.width, std::fabs(v - point.v) * screen.height});
-        largestShift = std::max({largestShift, std::fabs(stillU - point.u) * screen.width,
-                                 std::fabs(stillV - point.v) * screen.height});
+        EXPECT_GT(onScreen, g.columns * g.rows / 2) << screen.width << " " << phase;
+        EXPECT_GT(largestShift, 8.0f) << screen.width << " " << phase;  // the grid waves the picture
+        EXPECT_LT(worst, maps == 2 ? 0.34f : 1.0f) << screen.width << " " << maps << " " << phase;
       }
-      EXPECT_GT(onScreen, g.columns * g.rows / 2) << screen.width << " " << phase;
-      EXPECT_GT(largestShift, 8.0f) << screen.width << " " << phase;  // the grid waves the picture
-      EXPECT_LT(worst, 0.34f) << screen.width << " " << phase;
     }
+  }
+}
+
+// The quad reads map 0 alone where the harmonics it leaves out move the read place by under a
+// pixel: on 4:3 screens up to 1600 x 1200; wider screens reach farther from the centre and keep
+// both maps.
+TEST(UnderwaterDistortion, OneWaveMapWhereTheLaterHarmonicsStayUnderAPixel) {
+  const struct {
+    int width, height, maps;
+  } cases[] = {{640, 480, 1}, {1024, 768, 1}, {1600, 1200, 1}, {1280, 720, 2}, {1920, 1080, 2}, {2560, 1440, 2}};
+  for (const auto& c : cases) {
+    const float aspect = static_cast<float>(c.width) / c.height;
+    const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(aspect);
+    const gfx::Matrix4 p = SceneProjection(aspect);
+    UnderwaterDistortion d;
+    d.InitGrid(g.columns, g.rows, g.width, g.height);
+    d.SetTextureWindow(0.5f / c.width, 0.5f / c.height, 1.0f + 0.5f / c.width, 1.0f + 0.5f / c.height);
+    d.SetView(p.m[0][0], p.m[1][1], p.m[2][3], p.m[3][3]);
+    EXPECT_EQ(c.maps, d.WaveMapsFor(c.width, c.height)) << c.width << "x" << c.height;
+    const float later = d.HarmonicShiftPixels(3, c.width, c.height);
+    // Beyond the fourth harmonic hardly anything is left: what the two maps leave out.
+    EXPECT_LT(d.HarmonicShiftPixels(5, c.width, c.height), later / 5) << c.width << "x" << c.height;
   }
 }
 

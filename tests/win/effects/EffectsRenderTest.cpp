@@ -360,8 +360,13 @@ TEST_F(Effects, DistortionWavesTheFrameOnlyWhenOn) {
 // reads it where the waving grid would have shown it. The picture here is a map of its own
 // places (red grows to the right, green downwards), so each screen pixel tells which place of
 // the picture it shows: the two ways shift the picture the same, to within a small part of the
-// shift itself.
-TEST_F(Effects, DistortionQuadShowsThePictureWhereTheGridDoes) {
+// shift itself, whether the quad reads both wave maps or map 0 alone (as this small screen
+// would choose).
+class DistortionQuad : public Effects, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(WaveMaps, DistortionQuad, ::testing::Values(1, 2));
+
+TEST_P(DistortionQuad, ShowsThePictureWhereTheGridDoes) {
   UnderwaterDistortion quad, grid;
   struct Release {
     UnderwaterDistortion &a, &b;
@@ -371,11 +376,13 @@ TEST_F(Effects, DistortionQuadShowsThePictureWhereTheGridDoes) {
     }
   } release{quad, grid};
   grid.AllowQuad(false);
+  quad.ChooseWaveMaps(GetParam());
   quad.Create(&testdevice::Shared().pools(), td.width(), td.height(), td.format(), D3DFMT_D16);
   grid.Create(&testdevice::Shared().pools(), td.width(), td.height(), td.format(), D3DFMT_D16);
   ASSERT_TRUE(quad.Enabled() && grid.Enabled());
   ASSERT_TRUE(quad.DrawsQuad());  // this device runs ps.1.4, as the shader sea needs
   ASSERT_FALSE(grid.DrawsQuad());
+  ASSERT_EQ(GetParam(), quad.WaveMaps());
   const float w = static_cast<float>(width), h = static_cast<float>(height);
   const struct {
     float x, y, z, rhw;
