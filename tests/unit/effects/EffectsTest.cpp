@@ -326,6 +326,18 @@ TEST(UnderwaterDistortion, WaveHarmonicsSolveTheSeenHeight) {
   }
 }
 
+// The grid, the texture window (a target of the screen's own size, read half a texel in) and the
+// view of a screen of this size, as the device's Restore gives them.
+void SetUpForScreen(UnderwaterDistortion& d, int width, int height) {
+  const float aspect = static_cast<float>(width) / height;
+  const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(aspect);
+  const gfx::Matrix4 p = SceneProjection(aspect);
+  d.InitGrid(g.columns, g.rows, g.width, g.height);
+  const float u0 = 0.5f / width, v0 = 0.5f / height;
+  d.SetTextureWindow(u0, v0, 1.0f + u0, 1.0f + v0);
+  d.SetView(p.m[0][0], p.m[1][1], p.m[2][3], p.m[3][3]);
+}
+
 // The quad reads the picture where the grid shows it. For every point of the waving grid that is
 // on the screen, its place there (through the scene's projection) is worked out; the program's
 // arithmetic is then done at that place as the device does it (the wave maps read between their
@@ -342,10 +354,7 @@ TEST(UnderwaterDistortion, QuadReadsThePictureWhereTheGridShowsIt) {
     const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(aspect);
     const gfx::Matrix4 p = SceneProjection(aspect);
     UnderwaterDistortion d;
-    d.InitGrid(g.columns, g.rows, g.width, g.height);
-    const float u0 = 0.5f / screen.width, v0 = 0.5f / screen.height;
-    d.SetTextureWindow(u0, v0, 1.0f + u0, 1.0f + v0);
-    d.SetView(p.m[0][0], p.m[1][1], p.m[2][3], p.m[3][3]);
+    SetUpForScreen(d, screen.width, screen.height);
     std::vector<uint32_t> maps[2];
     for (int m = 0; m < 2; ++m) {
       maps[m].resize(UnderwaterDistortion::kWaveMapWidth * UnderwaterDistortion::kWaveMapHeight);
@@ -413,13 +422,8 @@ TEST(UnderwaterDistortion, OneWaveMapWhereTheLaterHarmonicsStayUnderAPixel) {
     int width, height, maps;
   } cases[] = {{640, 480, 1}, {1024, 768, 1}, {1600, 1200, 1}, {1280, 720, 2}, {1920, 1080, 2}, {2560, 1440, 2}};
   for (const auto& c : cases) {
-    const float aspect = static_cast<float>(c.width) / c.height;
-    const UnderwaterDistortion::GridShape g = UnderwaterDistortion::ShapeFor(aspect);
-    const gfx::Matrix4 p = SceneProjection(aspect);
     UnderwaterDistortion d;
-    d.InitGrid(g.columns, g.rows, g.width, g.height);
-    d.SetTextureWindow(0.5f / c.width, 0.5f / c.height, 1.0f + 0.5f / c.width, 1.0f + 0.5f / c.height);
-    d.SetView(p.m[0][0], p.m[1][1], p.m[2][3], p.m[3][3]);
+    SetUpForScreen(d, c.width, c.height);
     EXPECT_EQ(c.maps, d.WaveMapsFor(c.width, c.height)) << c.width << "x" << c.height;
     const float later = d.HarmonicShiftPixels(3, c.width, c.height);
     // Beyond the fourth harmonic hardly anything is left: what the two maps leave out.
