@@ -73,11 +73,11 @@ class UnderwaterDistortion {
   void SetView(float projection11, float projection22, float projection34, float projection44);
   // The wave maps: kWaveMapWidth x kWaveMapHeight texels over the screen (left to right, top to
   // bottom), pitch counted in texels. Map 0 holds the harmonics 1 and 2 of the height seen at
-  // each place, map 1 (where the screen needs it, WaveMapsFor) the harmonics 3 and 4: texel ARGB with R, G, B, A the signed
-  // values s b cos(n a), s b sin(n a), s' b' cos(m a), s' b' sin(m a) for its two harmonics n and
-  // m, stored as 255 x (value + 1) / 2, where a is the wave's angle at that place of still water,
-  // b the harmonic's weight there (WaveHarmonic) and s its scale (kHarmonicScale), which lifts
-  // the small harmonics above the bytes' steps.
+  // each place, map 1 (where the screen needs it, WaveMapsFor) the harmonics 3 and 4: texel
+  // ARGB with R, G, B, A the signed values s b cos(n a), s b sin(n a), s' b' cos(m a),
+  // s' b' sin(m a) for its two harmonics n and m, stored as 255 x (value + 1) / 2, where a is
+  // the wave's angle at that place of still water, b the harmonic's weight there (WaveHarmonic)
+  // and s its scale (kHarmonicScale), which lifts the small harmonics above the bytes' steps.
   static constexpr int kWaveMapWidth = 128;
   static constexpr int kWaveMapHeight = 64;
   static constexpr float kHarmonicScale[4] = {1.0f, 2.0f, 4.0f, 8.0f};
